@@ -28,9 +28,8 @@ class AccessAuthority {
 public:
     explicit AccessAuthority(PermissionTable table);
 
-
     // The guard must be held while reading the accessors below.
-    [[nodiscard]] std::unique_lock<std::mutex> lock() const { return std::unique_lock { m_mutex }; }
+    [[nodiscard]] std::unique_lock<std::mutex> lock() const { return std::unique_lock {m_mutex}; }
 
     [[nodiscard]] auto const& allowed() const { return m_allowed; }
     [[nodiscard]] auto const& denied() const { return m_denied; }
@@ -42,7 +41,7 @@ private:
     std::map<std::string, std::vector<CommandGrant>, std::less<>> m_allowed;
     std::map<std::string, std::vector<CommandGrant>, std::less<>> m_denied;
     ScopeStore m_scopes;
-    bool m_has_app_manifest { false };
+    bool m_has_app_manifest {false};
 };
 
 } // namespace kelvary

@@ -22,22 +22,22 @@ inline constexpr char const* service_url = "https://chat.kelvary.com";
 inline constexpr char const* bundle_identifier = "com.kelvary.chat";
 
 struct LogicalPosition {
-    double x { 0 };
-    double y { 0 };
+    double x {0};
+    double y {0};
     bool operator==(LogicalPosition const&) const = default;
 };
 
 struct LogicalSize {
-    double width { 0 };
-    double height { 0 };
+    double width {0};
+    double height {0};
     bool operator==(LogicalSize const&) const = default;
 };
 
 struct Color {
-    std::uint8_t red { 0 };
-    std::uint8_t green { 0 };
-    std::uint8_t blue { 0 };
-    std::uint8_t alpha { 255 };
+    std::uint8_t red {0};
+    std::uint8_t green {0};
+    std::uint8_t blue {0};
+    std::uint8_t alpha {255};
     bool operator==(Color const&) const = default;
 };
 
@@ -68,62 +68,62 @@ struct WindowEffects {
 
 struct WindowSettings {
     std::string label;
-    bool create { true };
-    WebviewUrl url { AppPath { "index.html" } };
+    bool create {true};
+    WebviewUrl url {AppPath {"index.html"}};
     std::optional<std::string> userAgent;
-    bool dragDropEnabled { true };
-    bool center { false };
+    bool dragDropEnabled {true};
+    bool center {false};
     std::optional<double> x;
     std::optional<double> y;
-    double width { 800.0 };
-    double height { 600.0 };
+    double width {800.0};
+    double height {600.0};
     std::optional<double> minWidth;
     std::optional<double> minHeight;
     std::optional<double> maxWidth;
     std::optional<double> maxHeight;
     std::optional<PreventOverflow> preventOverflow;
-    bool resizable { true };
-    bool maximizable { true };
-    bool minimizable { true };
-    bool closable { true };
+    bool resizable {true};
+    bool maximizable {true};
+    bool minimizable {true};
+    bool closable {true};
     std::string title;
-    bool fullscreen { false };
-    bool focus { true };
-    bool focusable { true };
-    bool transparent { false };
-    bool maximized { false };
-    bool visible { true };
-    bool decorations { true };
-    bool alwaysOnBottom { false };
-    bool alwaysOnTop { false };
-    bool visibleOnAllWorkspaces { false };
-    bool contentProtected { false };
-    bool skipTaskbar { false };
+    bool fullscreen {false};
+    bool focus {true};
+    bool focusable {true};
+    bool transparent {false};
+    bool maximized {false};
+    bool visible {true};
+    bool decorations {true};
+    bool alwaysOnBottom {false};
+    bool alwaysOnTop {false};
+    bool visibleOnAllWorkspaces {false};
+    bool contentProtected {false};
+    bool skipTaskbar {false};
     std::optional<std::string> windowClassname;
     std::optional<Theme> theme;
-    TitleBarStyle titleBarStyle { TitleBarStyle::Visible };
+    TitleBarStyle titleBarStyle {TitleBarStyle::Visible};
     std::optional<LogicalPosition> trafficLightPosition;
-    bool hiddenTitle { false };
-    bool acceptFirstMouse { false };
+    bool hiddenTitle {false};
+    bool acceptFirstMouse {false};
     std::optional<std::string> tabbingIdentifier;
     std::optional<std::string> additionalBrowserArgs;
-    bool shadow { true };
+    bool shadow {true};
     std::optional<WindowEffects> windowEffects;
-    bool incognito { false };
+    bool incognito {false};
     std::optional<std::string> parent;
     std::optional<std::string> proxyUrl;
-    bool zoomHotkeysEnabled { false };
-    bool browserExtensionsEnabled { false };
-    bool useHttpsScheme { false };
+    bool zoomHotkeysEnabled {false};
+    bool browserExtensionsEnabled {false};
+    bool useHttpsScheme {false};
     std::optional<bool> devtools;
     std::optional<Color> backgroundColor;
     std::optional<BackgroundThrottling> backgroundThrottling;
-    bool javascriptDisabled { false };
-    bool allowLinkPreview { true };
-    bool disableInputAccessoryView { false };
+    bool javascriptDisabled {false};
+    bool allowLinkPreview {true};
+    bool disableInputAccessoryView {false};
     std::optional<std::string> dataDirectory;
     std::optional<std::array<std::uint8_t, 16>> dataStoreIdentifier;
-    ScrollBarStyle scrollBarStyle { ScrollBarStyle::Default };
+    ScrollBarStyle scrollBarStyle {ScrollBarStyle::Default};
 };
 
 struct IdentitySection {
@@ -141,7 +141,7 @@ using CspPolicy = std::variant<std::string, std::map<std::string, std::vector<st
 using DisabledCspModification = std::variant<bool, std::vector<std::string>>;
 
 struct AssetFileAccess {
-    bool enabled { false };
+    bool enabled {false};
     std::vector<std::string> scope;
 };
 
@@ -154,10 +154,10 @@ using PageIsolation = std::variant<PlainPattern, IsolatedPattern>;
 struct SecuritySection {
     std::optional<CspPolicy> csp;
     std::optional<CspPolicy> devCsp;
-    bool freezePrototype { false };
-    DisabledCspModification dangerousDisableAssetCspModification { false };
+    bool freezePrototype {false};
+    DisabledCspModification dangerousDisableAssetCspModification {false};
     AssetFileAccess assetProtocol;
-    PageIsolation pattern { PlainPattern {} };
+    PageIsolation pattern {PlainPattern {}};
     std::vector<std::string> capabilities;
     std::optional<std::vector<std::pair<std::string, std::string>>> headers;
 };
@@ -169,8 +169,8 @@ struct TrayIconSettings {
 struct AppSection {
     std::vector<WindowSettings> windows;
     SecuritySection security;
-    bool withGlobalApi { false };
-    bool macOSPrivateApi { false };
+    bool withGlobalApi {false};
+    bool macOSPrivateApi {false};
     std::optional<TrayIconSettings> trayIcon;
 };
 

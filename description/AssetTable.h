@@ -13,7 +13,7 @@ namespace kelvary {
 enum class CspHashKind { Script, Style };
 
 struct CspSourceHash {
-    CspHashKind kind { CspHashKind::Script };
+    CspHashKind kind {CspHashKind::Script};
     // The source expression as written in a policy, quotes included.
     std::string source;
     bool operator==(CspSourceHash const&) const = default;

@@ -12,8 +12,7 @@ class Error {
 public:
     explicit Error(std::string message)
         : m_message(std::move(message))
-    {
-    }
+    { }
 
     [[nodiscard]] std::string const& message() const { return m_message; }
     [[nodiscard]] std::string debug() const { return "Error(\"" + m_message + "\")"; }
@@ -24,17 +23,14 @@ private:
 
 // Either a value or an Error. Callers must look at it: ignoring a result that can
 // fail is a compile error under -Werror.
-template<typename T>
-class [[nodiscard]] ErrorOr {
+template <typename T> class [[nodiscard]] ErrorOr {
 public:
     ErrorOr(T value)
         : m_storage(std::move(value))
-    {
-    }
+    { }
     ErrorOr(Error error)
         : m_storage(std::move(error))
-    {
-    }
+    { }
 
     [[nodiscard]] bool is_error() const { return std::holds_alternative<Error>(m_storage); }
     [[nodiscard]] Error const& error() const { return std::get<Error>(m_storage); }
@@ -46,22 +42,20 @@ private:
     std::variant<T, Error> m_storage;
 };
 
-template<>
-class [[nodiscard]] ErrorOr<void> {
+template <> class [[nodiscard]] ErrorOr<void> {
 public:
     ErrorOr() = default;
     ErrorOr(Error error)
         : m_error(std::move(error))
         , m_failed(true)
-    {
-    }
+    { }
 
     [[nodiscard]] bool is_error() const { return m_failed; }
     [[nodiscard]] Error const& error() const { return m_error; }
 
 private:
-    Error m_error { "" };
-    bool m_failed { false };
+    Error m_error {""};
+    bool m_failed {false};
 };
 
 } // namespace kelvary

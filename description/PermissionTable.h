@@ -41,7 +41,7 @@ struct PermissionTable {
     std::map<std::string, std::vector<CommandGrant>, std::less<>> denied;
     std::map<std::uint64_t, Scope> command_scopes;
     std::map<std::string, Scope, std::less<>> global_scopes;
-    bool has_app_manifest { false };
+    bool has_app_manifest {false};
 };
 
 // This application grants nothing: every map is empty and the flag is false.

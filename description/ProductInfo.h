@@ -26,8 +26,8 @@ struct ProductInfo {
 // alpha, rows top to bottom).
 struct RgbaImage {
     std::span<std::uint8_t const> pixels;
-    std::uint32_t width { 0 };
-    std::uint32_t height { 0 };
+    std::uint32_t width {0};
+    std::uint32_t height {0};
 };
 
 // The product mark at 32 by 32: a white emblem on a blue rounded square with a

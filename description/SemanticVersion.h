@@ -11,9 +11,9 @@ namespace kelvary {
 // A version as Semantic Versioning 2.0.0 defines it. The parser is strict: no
 // leading "v", no leading zeros in numeric parts, no empty identifiers.
 struct SemanticVersion {
-    std::uint64_t major { 0 };
-    std::uint64_t minor { 0 };
-    std::uint64_t patch { 0 };
+    std::uint64_t major {0};
+    std::uint64_t minor {0};
+    std::uint64_t patch {0};
     std::string pre_release;
     std::string build_metadata;
 
