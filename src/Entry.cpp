@@ -54,7 +54,12 @@ void run_entry(EntryParts parts, AssetTable assets)
         std::_Exit(fatal_exit_status);
     }
 
-    // The shell only comes back with an error from before its event loop.
+    if (!parts.run)
+        die(main_thread_name,
+            std::string {names::run_failed_message} + ": " + Error {"no shell to run"}.debug());
+
+    // The shell only comes back with an error; every normal way out ends the
+    // process from inside its event loop.
     auto error = parts.run(builder, std::move(*description));
     die(main_thread_name, std::string {names::run_failed_message} + ": " + error.debug());
 }
