@@ -1,0 +1,28 @@
+# Writes a C++ source file that holds JavaScript files as raw string literals.
+# Run as a script: cmake -DOUTPUT=<file.cpp> -DHEADER=<include> -DNAMESPACE=<ns>
+#   -DSCRIPTS="<variable>=<file.js>|..." -P EmbedScripts.cmake
+string(REPLACE "|" ";" SCRIPTS "${SCRIPTS}")
+set(delimiter "KELVARY_JS")
+set(content "// Generated at build time from the page scripts; edit the .js files instead.\n\n")
+string(APPEND content "#include \"${HEADER}\"\n\nnamespace ${NAMESPACE} {\n")
+foreach(entry IN LISTS SCRIPTS)
+    string(FIND "${entry}" "=" split)
+    string(SUBSTRING "${entry}" 0 ${split} variable)
+    math(EXPR rest "${split} + 1")
+    string(SUBSTRING "${entry}" ${rest} -1 file)
+    file(READ "${file}" text)
+    string(FIND "${text}" ")${delimiter}\"" clash)
+    if(NOT clash EQUAL -1)
+        message(FATAL_ERROR "${file} contains the raw string delimiter ${delimiter}")
+    endif()
+    string(APPEND content "\nstd::string_view const ${variable} = R\"${delimiter}(${text})${delimiter}\";\n")
+endforeach()
+string(APPEND content "\n} // namespace ${NAMESPACE}\n")
+# Only touch the output when it changes, so unchanged scripts rebuild nothing.
+if(EXISTS "${OUTPUT}")
+    file(READ "${OUTPUT}" previous)
+    if(previous STREQUAL content)
+        return()
+    endif()
+endif()
+file(WRITE "${OUTPUT}" "${content}")
