@@ -72,6 +72,10 @@ install(
 # package needs no maintainer scripts: the desktop database and the hicolor icon
 # cache are refreshed by the dpkg triggers of desktop-file-utils and
 # hicolor-icon-theme.
+#
+# Packaging takes what the build made: installing or packaging does not first
+# rebuild every test and benchmark target, only the shipped files are needed.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kelvary)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
