@@ -1,0 +1,152 @@
+#include "GtkShellApplication.h"
+
+#include <csignal>
+
+#include <glib-unix.h>
+
+#include "GtkShellWebView.h"
+#include "GtkShellWindow.h"
+#include "ProductMark.h"
+#include "ToolkitMessages.h"
+#include "description/AppConfig.h"
+
+namespace kelvary {
+
+std::unique_ptr<PlatformApplication> make_platform_application(AppDescription const& description)
+{
+    return std::make_unique<GtkShellApplication>(description);
+}
+
+GtkShellApplication::GtkShellApplication(AppDescription const& description)
+    : m_description(description)
+{ }
+
+GtkShellApplication::~GtkShellApplication() = default;
+
+ErrorOr<void> GtkShellApplication::set_up()
+{
+    quiet_routine_toolkit_messages();
+
+    // The program's name in the system (window class, the web data folder) is
+    // the bundle identifier, whatever the executable file is called, so the
+    // stored site data is found again after the program is moved or renamed.
+    g_set_prgname(bundle_identifier);
+    g_set_application_name(m_description.product.name.c_str());
+
+    // The page inspector must not be reachable by any means, and a remote
+    // inspector server is one: the engine would start it from these variables.
+    g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+    g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+
+    if (!gtk_init_check())
+        return Error("cannot open the display");
+
+    m_application = GObjectPtr<GtkApplication>::adopt(
+        gtk_application_new(bundle_identifier, G_APPLICATION_DEFAULT_FLAGS));
+    if (!m_application)
+        return Error("the application object could not be created");
+    g_signal_connect(m_application.get(), "activate", G_CALLBACK(&GtkShellApplication::activated), this);
+
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(m_application.get()), nullptr, &error)) {
+        Error failure(
+            std::string("the application could not register: ") + (error ? error->message : "unknown"));
+        g_clear_error(&error);
+        return failure;
+    }
+    m_remote = g_application_get_is_remote(G_APPLICATION(m_application.get()));
+
+    m_menu_bar = std::make_unique<GtkShellMenuBar>(m_application.get(), m_description.default_window_icon);
+    m_menu_bar->on_quit = [this] { terminate(); };
+    if (m_remote)
+        return {};
+
+    install_product_mark(gdk_display_get_default());
+    // A termination request from the system ends the application at once, as
+    // Quit does; so does an interrupt from the terminal.
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP})
+        g_unix_signal_add(signal_number, &GtkShellApplication::termination_signal, this);
+    // The loop runs until the shell decides to stop it, not until GTK counts no
+    // more windows.
+    g_application_hold(G_APPLICATION(m_application.get()));
+    return {};
+}
+
+std::string GtkShellApplication::running_name() const
+{
+    auto const* name = g_get_application_name();
+    return name ? name : "";
+}
+
+ErrorOr<std::unique_ptr<PlatformWindow>> GtkShellApplication::create_window(
+    WindowAttributes const& attributes)
+{
+    auto window = GtkShellWindow::create(m_application.get(), m_menu_bar->model(), attributes);
+    if (window.is_error())
+        return window.error();
+    return std::unique_ptr<PlatformWindow>(window.release_value());
+}
+
+ErrorOr<std::unique_ptr<PlatformWebView>> GtkShellApplication::create_web_view(
+    PlatformWindow& window, WebViewAttributes const& attributes)
+{
+    auto web_view = GtkShellWebView::create(attributes, m_description);
+    if (web_view.is_error())
+        return web_view.error();
+    static_cast<GtkShellWindow&>(window).set_web_view(*web_view.value());
+    return std::unique_ptr<PlatformWebView>(web_view.release_value());
+}
+
+void GtkShellApplication::run()
+{
+    // No arguments: the application reads no command line, and GTK must not
+    // parse one for itself either.
+    g_application_run(G_APPLICATION(m_application.get()), 0, nullptr);
+}
+
+void GtkShellApplication::stop()
+{
+    g_application_quit(G_APPLICATION(m_application.get()));
+}
+
+void GtkShellApplication::activated(GApplication*, gpointer self)
+{
+    auto& application = *static_cast<GtkShellApplication*>(self);
+    if (!application.m_launched) {
+        application.m_launched = true;
+        if (application.on_launched)
+            application.on_launched();
+        return;
+    }
+
+    // Another launch while this one runs: the counterpart of a click on the
+    // Dock icon. No window is made; a visible one is brought to the front.
+    bool has_visible_windows = false;
+    for (auto* list = gtk_application_get_windows(application.m_application.get()); list; list = list->next)
+        has_visible_windows = has_visible_windows || gtk_widget_get_visible(GTK_WIDGET(list->data));
+    bool bring_forward
+        = application.on_reopen ? application.on_reopen(has_visible_windows) : has_visible_windows;
+    if (!bring_forward)
+        return;
+    if (auto* window = gtk_application_get_active_window(application.m_application.get()))
+        gtk_window_present(window);
+}
+
+gboolean GtkShellApplication::termination_signal(gpointer self)
+{
+    static_cast<GtkShellApplication*>(self)->terminate();
+    return G_SOURCE_CONTINUE;
+}
+
+void GtkShellApplication::terminate()
+{
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    if (on_terminate)
+        on_terminate();
+    else
+        stop();
+}
+
+} // namespace kelvary

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+
+#include <gtk/gtk.h>
+
+#include "GLibMainLoop.h"
+#include "GObjectPtr.h"
+#include "GtkShellMenuBar.h"
+#include "shell/PlatformApplication.h"
+
+namespace kelvary {
+
+// The application on GTK: a single-instance GtkApplication. A second launch
+// finds the first over the session bus, asks it to come forward and ends.
+class GtkShellApplication final : public PlatformApplication {
+public:
+    explicit GtkShellApplication(AppDescription const&);
+    ~GtkShellApplication() override;
+
+    [[nodiscard]] ErrorOr<void> set_up() override;
+    [[nodiscard]] std::string running_name() const override;
+    PlatformMenuBar& menu_bar() override { return *m_menu_bar; }
+    MainLoop& main_loop() override { return m_loop; }
+
+    [[nodiscard]] ErrorOr<std::unique_ptr<PlatformWindow>> create_window(WindowAttributes const&) override;
+    [[nodiscard]] ErrorOr<std::unique_ptr<PlatformWebView>> create_web_view(
+        PlatformWindow&, WebViewAttributes const&) override;
+
+    void run() override;
+    void stop() override;
+
+private:
+    static void activated(GApplication*, gpointer self);
+    static gboolean termination_signal(gpointer self);
+    void terminate();
+
+    AppDescription const& m_description;
+    GLibMainLoop m_loop;
+    GObjectPtr<GtkApplication> m_application;
+    std::unique_ptr<GtkShellMenuBar> m_menu_bar;
+    bool m_launched {false};
+    bool m_remote {false};
+    bool m_terminating {false};
+};
+
+} // namespace kelvary

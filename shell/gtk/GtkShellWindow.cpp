@@ -1,0 +1,137 @@
+#include "GtkShellWindow.h"
+
+#include <atomic>
+#include <cmath>
+
+#include "GtkShellWebView.h"
+#include "ProductMark.h"
+
+namespace kelvary {
+
+namespace {
+
+WindowId next_window_id()
+{
+    static std::atomic<WindowId> counter {1};
+    return counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+int logical_pixels(double value)
+{
+    return static_cast<int>(std::lround(value));
+}
+
+// The menu bar's height as the window will lay it out.
+int natural_height(GtkWidget* widget)
+{
+    int minimum = 0;
+    int natural = 0;
+    gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, -1, &minimum, &natural, nullptr, nullptr);
+    return natural;
+}
+
+} // namespace
+
+ErrorOr<std::unique_ptr<GtkShellWindow>> GtkShellWindow::create(
+    GtkApplication* application, GMenuModel* menu, WindowAttributes const& attributes)
+{
+    auto* created = gtk_window_new();
+    if (!created)
+        return Error("the window could not be created");
+    auto window = GObjectPtr<GtkWindow>::retain(GTK_WINDOW(created));
+    gtk_window_set_application(window.get(), application);
+    gtk_window_set_title(window.get(), attributes.title.c_str());
+    gtk_window_set_icon_name(window.get(), product_mark_icon_name);
+    gtk_window_set_resizable(window.get(), attributes.resizable);
+    gtk_window_set_decorated(window.get(), attributes.decorations);
+    gtk_window_set_deletable(window.get(), attributes.closable);
+
+    auto* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_window_set_child(window.get(), layout);
+    int menu_height = 0;
+    if (menu) {
+        auto* menu_bar = gtk_popover_menu_bar_new_from_model(menu);
+        gtk_box_append(GTK_BOX(layout), menu_bar);
+        menu_height = natural_height(menu_bar);
+    }
+    auto* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_set_hexpand(content, TRUE);
+    gtk_widget_set_vexpand(content, TRUE);
+    gtk_box_append(GTK_BOX(layout), content);
+
+    // The minimum is a size request on the content area, which GTK turns into
+    // the window's minimum size hints. GTK 4 has no maximum size, and it leaves
+    // placement to the window manager, so a configured position, centring and
+    // the maximum have no effect here.
+    int minimum_width = attributes.min_width ? logical_pixels(*attributes.min_width) : -1;
+    int minimum_height = attributes.min_height ? logical_pixels(*attributes.min_height) : -1;
+    gtk_widget_set_size_request(content, minimum_width, minimum_height);
+    gtk_window_set_default_size(window.get(), logical_pixels(attributes.content_size.width),
+        logical_pixels(attributes.content_size.height) + menu_height);
+
+    if (attributes.maximized)
+        gtk_window_maximize(window.get());
+    if (attributes.fullscreen)
+        gtk_window_fullscreen(window.get());
+
+    return std::unique_ptr<GtkShellWindow>(new GtkShellWindow(std::move(window), content, attributes));
+}
+
+GtkShellWindow::GtkShellWindow(
+    GObjectPtr<GtkWindow> window, GtkWidget* content, WindowAttributes const& attributes)
+    : m_id(next_window_id())
+    , m_window(std::move(window))
+    , m_content(content)
+    , m_attributes(attributes)
+{
+    m_close_handler
+        = g_signal_connect(m_window.get(), "close-request", G_CALLBACK(&GtkShellWindow::close_request), this);
+    m_destroy_handler
+        = g_signal_connect(m_window.get(), "destroy", G_CALLBACK(&GtkShellWindow::destroyed), this);
+}
+
+GtkShellWindow::~GtkShellWindow()
+{
+    g_signal_handler_disconnect(m_window.get(), m_close_handler);
+    g_signal_handler_disconnect(m_window.get(), m_destroy_handler);
+}
+
+void GtkShellWindow::set_web_view(GtkShellWebView& web_view)
+{
+    gtk_box_append(GTK_BOX(m_content), web_view.widget());
+    g_object_set_data(G_OBJECT(m_window.get()), "kelvary-web-view", web_view.web_kit_view());
+    if (m_attributes.visible && m_attributes.focus)
+        gtk_window_present(m_window.get());
+    else if (m_attributes.visible)
+        gtk_widget_set_visible(GTK_WIDGET(m_window.get()), TRUE);
+}
+
+bool GtkShellWindow::is_visible() const
+{
+    return gtk_widget_get_visible(GTK_WIDGET(m_window.get()));
+}
+
+void GtkShellWindow::present()
+{
+    gtk_window_present(m_window.get());
+}
+
+gboolean GtkShellWindow::close_request(GtkWindow*, gpointer self)
+{
+    // A copy, so the hook may drop this window without pulling the code it runs
+    // out from under itself.
+    auto hook = static_cast<GtkShellWindow*>(self)->on_close_request;
+    if (hook)
+        hook();
+    // Nothing holds a close back: GTK destroys the window next.
+    return FALSE;
+}
+
+void GtkShellWindow::destroyed(GtkWidget*, gpointer self)
+{
+    auto hook = static_cast<GtkShellWindow*>(self)->on_destroyed;
+    if (hook)
+        hook();
+}
+
+} // namespace kelvary

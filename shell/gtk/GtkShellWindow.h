@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+
+#include <gtk/gtk.h>
+
+#include "GObjectPtr.h"
+#include "shell/PlatformWindow.h"
+#include "shell/WindowAttributes.h"
+
+namespace kelvary {
+
+class GtkShellWebView;
+
+// A GTK window: the menu bar on top, the content area below it. Sizes in the
+// attributes are those of the content area, so the window is made taller by the
+// menu bar's height.
+class GtkShellWindow final : public PlatformWindow {
+public:
+    [[nodiscard]] static ErrorOr<std::unique_ptr<GtkShellWindow>> create(
+        GtkApplication*, GMenuModel* menu, WindowAttributes const&);
+    ~GtkShellWindow() override;
+
+    [[nodiscard]] WindowId id() const override { return m_id; }
+    [[nodiscard]] bool is_visible() const override;
+    void present() override;
+
+    // Puts the web view in the content area, filling it.
+    void set_web_view(GtkShellWebView&);
+
+    [[nodiscard]] GtkWindow* gtk_window() const { return m_window.get(); }
+
+private:
+    GtkShellWindow(GObjectPtr<GtkWindow>, GtkWidget* content, WindowAttributes const&);
+
+    static gboolean close_request(GtkWindow*, gpointer self);
+    static void destroyed(GtkWidget*, gpointer self);
+
+    WindowId m_id;
+    GObjectPtr<GtkWindow> m_window;
+    GtkWidget* m_content;
+    WindowAttributes m_attributes;
+    gulong m_close_handler {0};
+    gulong m_destroy_handler {0};
+};
+
+} // namespace kelvary
