@@ -3,6 +3,6 @@
 // expression, which reads the text from `message`.
 Object.defineProperty(window, "ipc", {
     value: Object.freeze({
-        postMessage: (message) => __TEMPLATE_forward__,
+        postMessage: (message) => (__TEMPLATE_forward__),
     }),
 });

@@ -57,7 +57,8 @@ std::string webkit_channel_forwarding()
 PageScript make_channel_script(std::string_view forwarding)
 {
     auto substitutions = name_substitutions();
-    substitutions.emplace("forward", std::string(forwarding));
+    substitutions.emplace(
+        "forward", forwarding.empty() ? webkit_channel_forwarding() : std::string(forwarding));
     return render(page_script_sources::channel_object, substitutions);
 }
 

@@ -32,7 +32,8 @@ struct PageScriptValues {
     // Freezes Object.prototype before anything else of the bridge exists.
     bool freeze_prototype {false};
     // A JavaScript expression that hands the text in `message` to the web
-    // view's script-message channel; given by the platform layer.
+    // view's script-message channel; given by the platform layer. Empty means
+    // the WebKit form.
     std::string channel_forwarding;
 };
 
@@ -40,7 +41,8 @@ struct PageScriptValues {
 // reached as window.webkit.messageHandlers.N.
 [[nodiscard]] std::string webkit_channel_forwarding();
 
-// The channel object `window.ipc`, whose postMessage runs `forwarding`.
+// The channel object `window.ipc`, whose postMessage runs `forwarding` (the
+// WebKit form when empty).
 [[nodiscard]] PageScript make_channel_script(std::string_view forwarding);
 
 // The whole list, in running order: the channel object, the presence flag and

@@ -83,7 +83,9 @@ TEST(PageScripts, ListHasNineTopLevelScriptsWithEveryPlaceholderFilled)
     }
     EXPECT_NE(
         scripts[0].source.find("window.webkit.messageHandlers.ipc.postMessage(message)"), std::string::npos);
-    EXPECT_EQ(make_channel_script("forward(message)").source.find("__TEMPLATE_"), std::string::npos);
+    // An empty forwarding expression would leave the channel script broken, so
+    // it means the WebKit form.
+    EXPECT_EQ(make_channel_script("").source, make_channel_script(webkit_channel_forwarding()).source);
 }
 
 TEST(PageScripts, InvokeKeyIsWrittenOnlyIntoTheSendFunction)
