@@ -1,0 +1,148 @@
+#include "bridge/SchemeTransport.h"
+
+#include "bridge/HeaderText.h"
+#include "bridge/JsonReader.h"
+#include "bridge/TextDecoding.h"
+#include "bridge/Url.h"
+#include "description/ToolkitNames.h"
+
+namespace kelvary {
+
+namespace {
+
+std::string header_text(std::string_view name)
+{
+    return std::string {name};
+}
+
+ErrorOr<std::string> required_text_header(HeaderList const& headers, std::string_view name)
+{
+    auto value = find_header(headers, name);
+    if (!value)
+        return Error {"missing " + header_text(name) + " header"};
+    if (!is_visible_ascii(*value))
+        return Error {header_text(name) + " header value must be a string"};
+    return std::string {*value};
+}
+
+ErrorOr<std::uint32_t> required_number_header(HeaderList const& headers, std::string_view name)
+{
+    auto text = required_text_header(headers, name);
+    if (text.is_error())
+        return text.error();
+    auto number = parse_decimal_u32(text.value());
+    if (!number)
+        return Error {header_text(name) + " header value must be a numeric string"};
+    return *number;
+}
+
+} // namespace
+
+std::string command_from_bridge_url(std::string_view url)
+{
+    std::string_view path;
+    if (auto authority = url.find("://"); authority != std::string_view::npos) {
+        auto rest = url.substr(authority + 3);
+        auto path_start = rest.find_first_of("/?#");
+        if (path_start != std::string_view::npos && rest[path_start] == '/')
+            path = rest.substr(path_start);
+    } else if (auto colon = url.find(':'); colon != std::string_view::npos) {
+        path = url.substr(colon + 1);
+    }
+    path = path.substr(0, path.find_first_of("?#"));
+    if (!path.empty())
+        path.remove_prefix(1);
+    return to_valid_utf8(percent_decode(path));
+}
+
+ErrorOr<InvokeRequest> parse_bridge_request(SchemeRequest const& request)
+{
+    InvokeRequest call;
+    call.command = command_from_bridge_url(request.url);
+
+    std::string content_type = "application/octet-stream";
+    if (auto value = find_header(request.headers, "Content-Type"); value && is_visible_ascii(*value)) {
+        if (!is_media_type(*value))
+            return Error {"unknown content type"};
+        content_type = *value;
+    }
+
+    auto key = required_text_header(request.headers, names::invoke_key_header);
+    if (key.is_error())
+        return key.error();
+    call.invoke_key = key.release_value();
+
+    auto origin = find_header(request.headers, "Origin");
+    if (!origin)
+        return Error {"missing Origin header"};
+    if (!is_visible_ascii(*origin))
+        return Error {"Origin header value must be a string"};
+    if (Url::parse(*origin).is_error())
+        return Error {"Origin header is not a valid URL"};
+    call.page_url = *origin;
+
+    auto callback = required_number_header(request.headers, names::callback_header);
+    if (callback.is_error())
+        return callback.error();
+    call.callback = callback.value();
+    auto error = required_number_header(request.headers, names::error_header);
+    if (error.is_error())
+        return error.error();
+    call.error = error.value();
+
+    if (equals_ignoring_ascii_case(content_type, "application/octet-stream")) {
+        call.body = request.body;
+    } else if (equals_ignoring_ascii_case(content_type, "application/json")) {
+        if (request.body.empty()) {
+            call.body = nlohmann::json::object();
+        } else {
+            auto json = read_json(
+                std::string_view {reinterpret_cast<char const*>(request.body.data()), request.body.size()});
+            if (json.is_error())
+                return json.error();
+            call.body = json.release_value();
+        }
+    } else {
+        return Error {"content type " + content_type + " is not implemented"};
+    }
+
+    call.headers = request.headers;
+    return call;
+}
+
+SchemeResponse text_response(int status, std::string_view text)
+{
+    SchemeResponse response;
+    response.status = status;
+    response.headers.emplace_back("Content-Type", "text/plain");
+    response.body = to_bytes(text);
+    return response;
+}
+
+SchemeResponse response_for_answer(Answer const& answer)
+{
+    SchemeResponse response;
+    std::string_view status = "ok";
+    std::string_view content_type = "application/json";
+    if (auto const* json = std::get_if<JsonAnswer>(&answer)) {
+        response.body = to_bytes(json->text);
+    } else if (auto const* bytes = std::get_if<BytesAnswer>(&answer)) {
+        response.body = bytes->bytes;
+        content_type = "application/octet-stream";
+    } else {
+        response.body = to_bytes(to_json_text(std::get<FailureAnswer>(answer).value));
+        status = "error";
+    }
+    response.headers.emplace_back("Content-Type", std::string {content_type});
+    response.headers.emplace_back(std::string {names::response_status_header}, std::string {status});
+    return response;
+}
+
+void finish_bridge_response(SchemeResponse& response)
+{
+    response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    response.headers.emplace_back(
+        "Access-Control-Expose-Headers", std::string {names::response_status_header});
+}
+
+} // namespace kelvary
