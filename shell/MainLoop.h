@@ -47,8 +47,12 @@ ErrorOr<std::invoke_result_t<Callable>> MainLoop::post_and_wait(Callable callabl
     auto future = task->get_future();
     if (is_loop_thread()) {
         (*task)();
-    } else if (auto posted = post([task] { (*task)(); }); posted.is_error()) {
-        return posted.error();
+    } else {
+        // The queue holds the only reference, so a task dropped unrun breaks the
+        // promise and wakes the waiter below.
+        auto posted = post([task = std::move(task)] { (*task)(); });
+        if (posted.is_error())
+            return posted.error();
     }
     try {
         if constexpr (std::is_void_v<Result>) {
