@@ -7,6 +7,7 @@
 #include "GtkShellWebView.h"
 #include "GtkShellWindow.h"
 #include "ProductMark.h"
+#include "ProgramIdentity.h"
 #include "ToolkitMessages.h"
 #include "description/AppConfig.h"
 
@@ -27,11 +28,7 @@ ErrorOr<void> GtkShellApplication::set_up()
 {
     quiet_routine_toolkit_messages();
 
-    // The program's name in the system (window class, the web data folder) is
-    // the bundle identifier, whatever the executable file is called, so the
-    // stored site data is found again after the program is moved or renamed.
-    g_set_prgname(bundle_identifier);
-    g_set_application_name(m_description.product.name.c_str());
+    set_program_identity(m_description);
 
     // The page inspector must not be reachable by any means, and a remote
     // inspector server is one: the engine would start it from these variables.
@@ -41,8 +38,11 @@ ErrorOr<void> GtkShellApplication::set_up()
     if (!gtk_init_check())
         return Error("cannot open the display");
 
+    auto const& identifier = m_description.config.identity.identifier;
+    if (!g_application_id_is_valid(identifier.c_str()))
+        return Error("the bundle identifier \"" + identifier + "\" is not a valid application id");
     m_application = GObjectPtr<GtkApplication>::adopt(
-        gtk_application_new(bundle_identifier, G_APPLICATION_DEFAULT_FLAGS));
+        gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
     if (!m_application)
         return Error("the application object could not be created");
     g_signal_connect(m_application.get(), "activate", G_CALLBACK(&GtkShellApplication::activated), this);

@@ -93,6 +93,9 @@ void GtkShellMenuBar::add_action(MenuItem const& item)
 
 ErrorOr<void> GtkShellMenuBar::install(MenuModel const& model)
 {
+    // A second instance only hands over to the running one and shows nothing.
+    if (g_application_get_is_remote(G_APPLICATION(m_application)))
+        return {};
     auto bar = GObjectPtr<GMenu>::adopt(g_menu_new());
     for (auto const& submenu : model.submenus) {
         if (!is_shown_on_linux(submenu))

@@ -7,14 +7,32 @@ namespace kelvary {
 
 namespace {
 
-// The persistent session keeps the service's cookies and site storage in the
-// application's data folder, so they survive a restart. A window that asks for
-// a private session gets one that forgets everything when the process ends.
+// The engine's default session keeps site storage in the application's data
+// folder, but holds cookies only in memory unless it is given a file for them.
+WebKitNetworkSession* persistent_session()
+{
+    static auto* const session = [] {
+        auto* session = webkit_network_session_get_default();
+        auto* data_manager = webkit_network_session_get_website_data_manager(session);
+        if (auto const* folder = webkit_website_data_manager_get_base_data_directory(data_manager)) {
+            auto* cookie_file = g_build_filename(folder, "cookies.sqlite", nullptr);
+            webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session),
+                cookie_file, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+            g_free(cookie_file);
+        }
+        return session;
+    }();
+    return session;
+}
+
+// The persistent session keeps the service's cookies and site storage, so they
+// survive a restart. A window that asks for a private session gets one that
+// forgets everything when the process ends.
 WebKitNetworkSession* network_session(bool persistent)
 {
     if (persistent)
-        return webkit_network_session_get_default();
-    static auto* ephemeral = webkit_network_session_new_ephemeral();
+        return persistent_session();
+    static auto* const ephemeral = webkit_network_session_new_ephemeral();
     return ephemeral;
 }
 

@@ -74,26 +74,30 @@ ErrorOr<std::unique_ptr<GtkShellWindow>> GtkShellWindow::create(
     if (attributes.fullscreen)
         gtk_window_fullscreen(window.get());
 
-    return std::unique_ptr<GtkShellWindow>(new GtkShellWindow(std::move(window), content, attributes));
+    return std::unique_ptr<GtkShellWindow>(
+        new GtkShellWindow(application, std::move(window), content, attributes));
 }
 
-GtkShellWindow::GtkShellWindow(
-    GObjectPtr<GtkWindow> window, GtkWidget* content, WindowAttributes const& attributes)
+GtkShellWindow::GtkShellWindow(GtkApplication* application, GObjectPtr<GtkWindow> window, GtkWidget* content,
+    WindowAttributes const& attributes)
     : m_id(next_window_id())
+    , m_application(application)
     , m_window(std::move(window))
     , m_content(content)
     , m_attributes(attributes)
 {
     m_close_handler
         = g_signal_connect(m_window.get(), "close-request", G_CALLBACK(&GtkShellWindow::close_request), this);
-    m_destroy_handler
-        = g_signal_connect(m_window.get(), "destroy", G_CALLBACK(&GtkShellWindow::destroyed), this);
+    // GTK 4 emits "destroy" only when the last reference goes, and this object
+    // holds one; a destroyed window leaves its application at once, though.
+    m_removed_handler = g_signal_connect(
+        m_application, "window-removed", G_CALLBACK(&GtkShellWindow::window_removed), this);
 }
 
 GtkShellWindow::~GtkShellWindow()
 {
     g_signal_handler_disconnect(m_window.get(), m_close_handler);
-    g_signal_handler_disconnect(m_window.get(), m_destroy_handler);
+    g_signal_handler_disconnect(m_application, m_removed_handler);
 }
 
 void GtkShellWindow::set_web_view(GtkShellWebView& web_view)
@@ -127,9 +131,13 @@ gboolean GtkShellWindow::close_request(GtkWindow*, gpointer self)
     return FALSE;
 }
 
-void GtkShellWindow::destroyed(GtkWidget*, gpointer self)
+void GtkShellWindow::window_removed(GtkApplication*, GtkWindow* window, gpointer self)
 {
-    auto hook = static_cast<GtkShellWindow*>(self)->on_destroyed;
+    auto& shell_window = *static_cast<GtkShellWindow*>(self);
+    if (window != shell_window.m_window.get() || shell_window.m_destroyed)
+        return;
+    shell_window.m_destroyed = true;
+    auto hook = shell_window.on_destroyed;
     if (hook)
         hook();
 }

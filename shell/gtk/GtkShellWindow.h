@@ -31,17 +31,19 @@ public:
     [[nodiscard]] GtkWindow* gtk_window() const { return m_window.get(); }
 
 private:
-    GtkShellWindow(GObjectPtr<GtkWindow>, GtkWidget* content, WindowAttributes const&);
+    GtkShellWindow(GtkApplication*, GObjectPtr<GtkWindow>, GtkWidget* content, WindowAttributes const&);
 
     static gboolean close_request(GtkWindow*, gpointer self);
-    static void destroyed(GtkWidget*, gpointer self);
+    static void window_removed(GtkApplication*, GtkWindow*, gpointer self);
 
     WindowId m_id;
+    GtkApplication* m_application;
     GObjectPtr<GtkWindow> m_window;
     GtkWidget* m_content;
     WindowAttributes m_attributes;
     gulong m_close_handler {0};
-    gulong m_destroy_handler {0};
+    gulong m_removed_handler {0};
+    bool m_destroyed {false};
 };
 
 } // namespace kelvary

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace kelvary::testing {
+
+// A child process with its standard output and error captured in files. The
+// child is killed when the object goes away, so a failed test leaves nothing
+// running behind it.
+class ChildProcess {
+public:
+    // Environment entries to set (a value) or remove (nothing) for the child.
+    using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+
+    ChildProcess(std::vector<std::string> arguments, std::string const& output_folder,
+        EnvironmentChanges const& changes = {});
+    ~ChildProcess();
+    ChildProcess(ChildProcess const&) = delete;
+    ChildProcess& operator=(ChildProcess const&) = delete;
+
+    [[nodiscard]] pid_t pid() const { return m_pid; }
+    [[nodiscard]] bool running();
+
+    // The exit status once the child has exited normally within `timeout`;
+    // nothing if it is still running then or was ended by a signal.
+    [[nodiscard]] std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
+    // True when the child ended by a signal rather than by exiting.
+    [[nodiscard]] bool was_signalled() const { return m_signalled; }
+
+    void send_signal(int signal_number) const;
+
+    [[nodiscard]] std::string standard_output() const;
+    [[nodiscard]] std::string standard_error() const;
+
+private:
+    bool reap(int options);
+
+    pid_t m_pid {-1};
+    std::string m_output_path;
+    std::string m_error_path;
+    std::optional<int> m_status;
+    bool m_signalled {false};
+};
+
+// A fresh folder for one test, removed with everything in it afterwards.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(TemporaryFolder const&) = delete;
+    TemporaryFolder& operator=(TemporaryFolder const&) = delete;
+
+    [[nodiscard]] std::string const& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+} // namespace kelvary::testing
