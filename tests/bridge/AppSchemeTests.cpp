@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 
 #include "TestSupport.h"
 #include "description/ToolkitNames.h"
@@ -139,6 +138,33 @@ TEST(AppSchemeOrigin, IsTheOriginOfTheInitialUrl)
     }
 }
 
+// The decimal numbers that took the placeholders' places, in order; empty when
+// any other byte of the page changed.
+std::vector<std::string> numbers_for_placeholders(std::string const& page, std::string const& body)
+{
+    std::vector<std::string> numbers;
+    std::size_t in_page = 0;
+    std::size_t in_body = 0;
+    while (true) {
+        auto script = page.find(names::script_nonce_placeholder, in_page);
+        auto style = page.find(names::style_nonce_placeholder, in_page);
+        auto next = std::min(script, style);
+        auto literal = page.substr(in_page, next == std::string::npos ? std::string::npos : next - in_page);
+        if (body.compare(in_body, literal.size(), literal) != 0)
+            return {};
+        in_body += literal.size();
+        if (next == std::string::npos)
+            return in_body == body.size() ? numbers : std::vector<std::string> {};
+        auto digits_end = std::min(body.find_first_not_of("0123456789", in_body), body.size());
+        numbers.push_back(body.substr(in_body, digits_end - in_body));
+        if (numbers.back().empty())
+            return {};
+        in_body = digits_end;
+        in_page = next
+            + (next == script ? names::script_nonce_placeholder : names::style_nonce_placeholder).size();
+    }
+}
+
 // A page with nonce placeholders and hashes of both kinds.
 class NoncePage : public testing::Test {
 protected:
@@ -164,12 +190,11 @@ TEST_F(NoncePage, GetsAFreshNoncePerPlaceholder)
     auto response = scheme.handle({app_url("/twice"), "GET", {}, {}});
     ASSERT_EQ(response.status, 200);
 
-    std::smatch match;
-    auto body = text_of(response.body);
-    std::regex shape {"<html><script nonce=\"([0-9]+)\">a\\(\\)</script><script nonce=\"([0-9]+)\">b\\(\\)</"
-                      "script><style nonce=\"([0-9]+)\"></style></html>"};
-    ASSERT_TRUE(std::regex_match(body, match, shape)) << body;
-    std::string first = match[1], second = match[2], style = match[3];
+    auto numbers = numbers_for_placeholders(page, text_of(response.body));
+    ASSERT_EQ(numbers.size(), 3u) << text_of(response.body);
+    auto const& first = numbers[0];
+    auto const& second = numbers[1];
+    auto const& style = numbers[2];
     EXPECT_NE(first, second);
     for (auto const& nonce : {first, second, style})
         EXPECT_TRUE(nonce == "0" || nonce[0] != '0') << nonce;
