@@ -16,10 +16,7 @@ constexpr char const* icon_resource_path = "/com/kelvary/chat/icons";
 bool product_mark_compiled_in()
 {
     static bool const registered = []() -> bool {
-        auto* resource = kelvary_shell_get_resource();
-        if (!resource)
-            return false;
-        g_resources_register(resource);
+        kelvary_shell_register_resource();
         return g_resources_get_info("/com/kelvary/chat/icons/256x256/apps/com.kelvary.chat.png",
                    G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr, nullptr)
             != FALSE;

@@ -124,6 +124,12 @@ ExitWay const exit_ways[] = {
     {"Interrupt", [](XClient&, ChildProcess& process, Window, auto&) { process.send_signal(SIGINT); }},
 };
 
+// Names the case in test output instead of dumping its bytes.
+[[maybe_unused]] void PrintTo(ExitWay const& way, std::ostream* out)
+{
+    *out << way.name;
+}
+
 class KelvaryExit : public KelvaryProcess, public ::testing::WithParamInterface<ExitWay> { };
 
 } // namespace

@@ -1,0 +1,34 @@
+#include "WebViewPolicy.h"
+
+#include "bridge/Url.h"
+
+namespace kelvary {
+
+PolicyVerdict decide_navigation(NavigationQuestion const& question, std::span<NavigationObjection const> families)
+{
+    if (question.becomes_download)
+        return PolicyVerdict::Cancel;
+    if (Url::parse(question.address).is_error())
+        return PolicyVerdict::Allow;
+    if (!question.web_view_known)
+        return PolicyVerdict::Allow;
+    for (auto const& objects : families) {
+        if (objects && objects(question.address))
+            return PolicyVerdict::Cancel;
+    }
+    return PolicyVerdict::Allow;
+}
+
+PolicyVerdict decide_response(bool)
+{
+    return PolicyVerdict::Allow;
+}
+
+MediaCaptureVerdict decide_media_capture(std::string_view requesting_origin, std::string_view service_origin)
+{
+    if (requesting_origin.empty() || requesting_origin == "null")
+        return MediaCaptureVerdict::AskUser;
+    return requesting_origin == service_origin ? MediaCaptureVerdict::Grant : MediaCaptureVerdict::AskUser;
+}
+
+} // namespace kelvary

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <webkit/webkit.h>
+
+#include "GObjectPtr.h"
+#include "PageEvaluator.h"
+#include "bridge/AppScheme.h"
+#include "bridge/Bridge.h"
+#include "bridge/WebviewContext.h"
+#include "description/AppDescription.h"
+#include "shell/MainLoop.h"
+#include "shell/WindowAttributes.h"
+
+namespace kelvary {
+
+// The page bridge of one web view: the app scheme that serves the embedded
+// documents, the bridge scheme and the script-message channel that carry page
+// calls to the bridge, and the page scripts every top-level document starts
+// with. It only moves bytes between WebKitGTK and the portable bridge, which
+// decides everything a page can observe.
+//
+// Custom schemes are registered on a web context, which serves every web view
+// made with it, so the handlers are registered once per context and each
+// request is routed to the attachment of the web view that sent it.
+class PageBridgeAttachment {
+public:
+    // Attaches everything before the web view's first load. Fails when the
+    // web view's script-message channel is taken: its content manager must be
+    // its own, since a message does not say which web view sent it.
+    [[nodiscard]] static ErrorOr<std::unique_ptr<PageBridgeAttachment>> attach(WebKitWebView*,
+        WebViewAttributes const&, AppDescription const&, Bridge&, MainLoop&, PageEvaluator&);
+    ~PageBridgeAttachment();
+
+    PageBridgeAttachment(PageBridgeAttachment const&) = delete;
+    PageBridgeAttachment& operator=(PageBridgeAttachment const&) = delete;
+
+    // What identifies the web view to the bridge while it lives.
+    [[nodiscard]] WebviewContext context() const { return {m_label, m_window}; }
+
+    // Bridge-scheme requests whose call carried a wrong key get no answer; they
+    // are held here, unfinished, until the document that sent them is gone.
+    [[nodiscard]] std::size_t held_request_count() const { return m_held.size(); }
+
+private:
+    PageBridgeAttachment(WebKitWebView*, WebViewAttributes const&, AppDescription const&, Bridge&, MainLoop&,
+        PageEvaluator&);
+
+    struct HeldRequest;
+
+    static void register_schemes(WebKitWebContext*);
+    static void app_scheme_request(WebKitURISchemeRequest*, gpointer);
+    static void bridge_scheme_request(WebKitURISchemeRequest*, gpointer);
+    static void script_message_received(WebKitUserContentManager*, JSCValue*, gpointer self);
+    [[nodiscard]] static PageBridgeAttachment* of(WebKitWebView*);
+
+    void install_page_scripts(AppDescription const&);
+    void serve_app_scheme(WebKitURISchemeRequest*);
+    void serve_bridge_scheme(WebKitURISchemeRequest*);
+    void receive_message(std::string text);
+    void hold_unanswered(GObjectPtr<WebKitURISchemeRequest>);
+    void release_held_requests();
+    // Brings work to the main thread: at once when already there.
+    void on_main_thread(std::function<void(PageBridgeAttachment&)>);
+
+    WebKitWebView* m_view;
+    Bridge& m_bridge;
+    MainLoop& m_loop;
+    PageEvaluator& m_evaluator;
+    AppScheme m_app_scheme;
+    std::string m_label;
+    std::shared_ptr<LabelledWindow> m_window;
+    // Known only to the channel object of the top-level document: a message
+    // without it was posted by a frame inside the page.
+    std::string m_channel_token;
+    GObjectPtr<WebKitUserContentManager> m_content_manager;
+    gulong m_message_handler {0};
+    std::vector<GObjectPtr<WebKitURISchemeRequest>> m_held;
+    // Tasks from other threads find the attachment through this and do
+    // nothing once it has gone.
+    std::shared_ptr<PageBridgeAttachment*> m_self;
+};
+
+// The forwarding expression of the channel object: it hands `message` to the
+// script-message channel with the top-level document's token in front.
+[[nodiscard]] std::string token_channel_forwarding(std::string const& token);
+
+} // namespace kelvary
