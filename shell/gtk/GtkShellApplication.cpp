@@ -4,6 +4,7 @@
 
 #include <glib-unix.h>
 
+#include "CallbackGuard.h"
 #include "GtkShellWebView.h"
 #include "GtkShellWindow.h"
 #include "ProductMark.h"
@@ -27,6 +28,11 @@ GtkShellApplication::~GtkShellApplication() = default;
 ErrorOr<void> GtkShellApplication::set_up()
 {
     quiet_routine_toolkit_messages();
+    // A failure at any toolkit callback is as fatal as one in a posted task.
+    set_callback_failure_handler([this](Error const& failure) {
+        if (m_loop.on_task_failed)
+            m_loop.on_task_failed(failure);
+    });
 
     set_program_identity(m_description);
 
@@ -111,30 +117,33 @@ void GtkShellApplication::stop()
 
 void GtkShellApplication::activated(GApplication*, gpointer self)
 {
-    auto& application = *static_cast<GtkShellApplication*>(self);
-    if (!application.m_launched) {
-        application.m_launched = true;
-        if (application.on_launched)
-            application.on_launched();
+    guard_callback([self] { static_cast<GtkShellApplication*>(self)->activate(); });
+}
+
+void GtkShellApplication::activate()
+{
+    if (!m_launched) {
+        m_launched = true;
+        if (on_launched)
+            on_launched();
         return;
     }
 
     // Another launch while this one runs: the counterpart of a click on the
     // Dock icon. No window is made; a visible one is brought to the front.
     bool has_visible_windows = false;
-    for (auto* list = gtk_application_get_windows(application.m_application.get()); list; list = list->next)
+    for (auto* list = gtk_application_get_windows(m_application.get()); list; list = list->next)
         has_visible_windows = has_visible_windows || gtk_widget_get_visible(GTK_WIDGET(list->data));
-    bool bring_forward
-        = application.on_reopen ? application.on_reopen(has_visible_windows) : has_visible_windows;
+    bool bring_forward = on_reopen ? on_reopen(has_visible_windows) : has_visible_windows;
     if (!bring_forward)
         return;
-    if (auto* window = gtk_application_get_active_window(application.m_application.get()))
+    if (auto* window = gtk_application_get_active_window(m_application.get()))
         gtk_window_present(window);
 }
 
 gboolean GtkShellApplication::termination_signal(gpointer self)
 {
-    static_cast<GtkShellApplication*>(self)->terminate();
+    guard_callback([self] { static_cast<GtkShellApplication*>(self)->terminate(); });
     return G_SOURCE_CONTINUE;
 }
 

@@ -33,6 +33,7 @@ public:
 private:
     static void activated(GApplication*, gpointer self);
     static gboolean termination_signal(gpointer self);
+    void activate();
     void terminate();
 
     AppDescription const& m_description;

@@ -5,6 +5,7 @@
 #include <webkit/webkit.h>
 
 #include "AboutDialog.h"
+#include "CallbackGuard.h"
 #include "LinuxMenuConventions.h"
 
 namespace kelvary {
@@ -137,8 +138,10 @@ ErrorOr<void> GtkShellMenuBar::install(MenuModel const& model)
 
 void GtkShellMenuBar::activate(GSimpleAction*, GVariant*, gpointer context)
 {
-    auto* action = static_cast<ActionContext*>(context);
-    action->menu_bar->perform(action->item);
+    guard_callback([context] {
+        auto* action = static_cast<ActionContext*>(context);
+        action->menu_bar->perform(action->item);
+    });
 }
 
 void GtkShellMenuBar::perform(MenuItem const& item)

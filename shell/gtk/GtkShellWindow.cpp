@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "CallbackGuard.h"
 #include "GtkShellWebView.h"
 #include "ProductMark.h"
 
@@ -126,7 +127,7 @@ gboolean GtkShellWindow::close_request(GtkWindow*, gpointer self)
     // out from under itself.
     auto hook = static_cast<GtkShellWindow*>(self)->on_close_request;
     if (hook)
-        hook();
+        guard_callback(hook);
     // Nothing holds a close back: GTK destroys the window next.
     return FALSE;
 }
@@ -139,7 +140,7 @@ void GtkShellWindow::window_removed(GtkApplication*, GtkWindow* window, gpointer
     shell_window.m_destroyed = true;
     auto hook = shell_window.on_destroyed;
     if (hook)
-        hook();
+        guard_callback(hook);
 }
 
 } // namespace kelvary
