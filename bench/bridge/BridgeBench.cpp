@@ -1,11 +1,15 @@
 #include "bridge/AppScheme.h"
 #include "bridge/Bridge.h"
+#include "bridge/RandomSource.h"
 #include "bridge/UrlPattern.h"
 #include "description/ToolkitNames.h"
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +36,56 @@ void serve_start_page(benchmark::State& state)
     }
 }
 BENCHMARK(serve_start_page);
+
+// The least any server of the start page must do, to measure serve_start_page
+// against: one brotli decode of the stored page, the configured policy split
+// into its directives, the page's hash appended and the header text joined,
+// and one nonce drawn from the system's random source.
+void start_page_floor(benchmark::State& state)
+{
+    auto description = make_description();
+    std::string_view const policy = content_security_policy;
+    auto hashes = description.assets.page_hashes("/index.html");
+    for (auto _ : state) {
+        auto page = description.assets.lookup("/index.html");
+        std::map<std::string, std::vector<std::string>> directives;
+        std::size_t start = 0;
+        while (start <= policy.size()) {
+            auto end = std::min(policy.find(';', start), policy.size());
+            auto piece = policy.substr(start, end - start);
+            while (!piece.empty() && piece.front() == ' ')
+                piece.remove_prefix(1);
+            while (!piece.empty() && piece.back() == ' ')
+                piece.remove_suffix(1);
+            if (!piece.empty()) {
+                auto space = piece.find(' ');
+                auto& sources = directives[std::string {piece.substr(0, space)}];
+                sources.clear();
+                while (space != std::string_view::npos) {
+                    auto next = piece.find(' ', space + 1);
+                    sources.emplace_back(piece.substr(space + 1, next - space - 1));
+                    space = next;
+                }
+            }
+            start = end + 1;
+        }
+        for (auto const& hash : hashes)
+            directives["script-src"].push_back(hash.source);
+        std::string header;
+        for (auto const& [name, sources] : directives) {
+            if (!header.empty())
+                header += "; ";
+            header += name;
+            for (auto const& source : sources)
+                header += " " + source;
+        }
+        auto nonce = random_u64_or_die();
+        benchmark::DoNotOptimize(page);
+        benchmark::DoNotOptimize(header);
+        benchmark::DoNotOptimize(nonce);
+    }
+}
+BENCHMARK(start_page_floor);
 
 // What every page call costs in this application: a raw bridge-scheme request
 // parsed, its key checked, refused by the access decision and finished into a

@@ -9,6 +9,7 @@
 #include "GtkShellWindow.h"
 #include "ProductMark.h"
 #include "ProgramIdentity.h"
+#include "RenderingSetup.h"
 #include "ToolkitMessages.h"
 #include "description/AppConfig.h"
 
@@ -43,6 +44,8 @@ ErrorOr<void> GtkShellApplication::set_up()
 
     if (!gtk_init_check())
         return Error("cannot open the display");
+    // Decided before any window exists: GTK picks its renderer for the first one.
+    prepare_rendering(gdk_display_get_default());
 
     auto const& identifier = m_description.config.identity.identifier;
     if (!g_application_id_is_valid(identifier.c_str()))

@@ -1,5 +1,7 @@
 #include "WebViewSettings.h"
 
+#include "RenderingSetup.h"
+
 namespace kelvary {
 
 WebKitSettings* make_web_view_settings(WebViewAttributes const& attributes)
@@ -14,6 +16,7 @@ WebKitSettings* make_web_view_settings(WebViewAttributes const& attributes)
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, attributes.swipe_navigation);
     if (attributes.user_agent)
         webkit_settings_set_user_agent(settings, attributes.user_agent->c_str());
+    apply_rendering_path(settings);
     return settings;
 }
 

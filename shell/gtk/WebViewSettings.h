@@ -6,8 +6,8 @@
 
 namespace kelvary {
 
-// Every engine setting of a web view, in one place. Rendering is left at the
-// engine's defaults; only what the window's attributes decide is set here.
+// Every engine setting of a web view, in one place: what the window's attributes
+// decide, and the rendering path the system's graphics call for.
 [[nodiscard]] WebKitSettings* make_web_view_settings(WebViewAttributes const&);
 
 // The per-site policies the web view is created with.
