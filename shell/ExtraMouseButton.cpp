@@ -33,8 +33,9 @@ std::string extra_button_script(ExtraButtonEvent const& event)
     script += "        clientX: x, clientY: y, screenX: " + screen_x + ", screenY: " + screen_y + ",\n";
     script += "        bubbles: true, cancelable: true, composed: true, detail: "
         + std::to_string(event.click_count) + ",\n";
-    script += std::string("        ctrlKey: ") + boolean(event.control) + ", metaKey: " + boolean(event.command)
-        + ", shiftKey: " + boolean(event.shift) + ", altKey: " + boolean(event.option) + ",\n";
+    script += std::string("        ctrlKey: ") + boolean(event.control)
+        + ", metaKey: " + boolean(event.command) + ", shiftKey: " + boolean(event.shift)
+        + ", altKey: " + boolean(event.option) + ",\n";
     script += "    });\n";
     script += "    for (const [name, value] of [[\"x\", x], [\"pageX\", x], [\"layerX\", x], [\"y\", y], "
               "[\"pageY\", y], [\"layerY\", y]]) {\n";
@@ -49,7 +50,7 @@ std::string extra_button_script(ExtraButtonEvent const& event)
 HistoryStep history_step_after(ExtraButtonEvent const& event, bool not_cancelled)
 {
     if (event.action != ExtraButtonAction::Release || !not_cancelled)
-        return HistoryStep::None;
+        return HistoryStep::Stay;
     return event.button == back_button ? HistoryStep::Back : HistoryStep::Forward;
 }
 

@@ -41,7 +41,7 @@ struct ExtraButtonEvent {
 // no listener cancelled it.
 [[nodiscard]] std::string extra_button_script(ExtraButtonEvent const&);
 
-enum class HistoryStep { None, Back, Forward };
+enum class HistoryStep { Stay, Back, Forward };
 
 // What follows the dispatch: only a release that was not cancelled moves in
 // the history.

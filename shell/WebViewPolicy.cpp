@@ -4,7 +4,8 @@
 
 namespace kelvary {
 
-PolicyVerdict decide_navigation(NavigationQuestion const& question, std::span<NavigationObjection const> families)
+PolicyVerdict decide_navigation(
+    NavigationQuestion const& question, std::span<NavigationObjection const> families)
 {
     if (question.becomes_download)
         return PolicyVerdict::Cancel;

@@ -31,8 +31,8 @@ public:
     // Attaches everything before the web view's first load. Fails when the
     // web view's script-message channel is taken: its content manager must be
     // its own, since a message does not say which web view sent it.
-    [[nodiscard]] static ErrorOr<std::unique_ptr<PageBridgeAttachment>> attach(WebKitWebView*,
-        WebViewAttributes const&, AppDescription const&, Bridge&, MainLoop&, PageEvaluator&);
+    [[nodiscard]] static ErrorOr<std::unique_ptr<PageBridgeAttachment>> attach(
+        WebKitWebView*, WebViewAttributes const&, AppDescription const&, Bridge&, MainLoop&, PageEvaluator&);
     ~PageBridgeAttachment();
 
     PageBridgeAttachment(PageBridgeAttachment const&) = delete;
@@ -46,14 +46,16 @@ public:
     [[nodiscard]] std::size_t held_request_count() const { return m_held.size(); }
 
 private:
-    PageBridgeAttachment(WebKitWebView*, WebViewAttributes const&, AppDescription const&, Bridge&, MainLoop&,
-        PageEvaluator&);
+    PageBridgeAttachment(
+        WebKitWebView*, WebViewAttributes const&, AppDescription const&, Bridge&, MainLoop&, PageEvaluator&);
 
     struct HeldRequest;
 
-    static void register_schemes(WebKitWebContext*);
+    // The bridge of the first web view on a context answers requests that come
+    // from no live web view; the process has one bridge.
+    static void register_schemes(WebKitWebContext*, Bridge&);
     static void app_scheme_request(WebKitURISchemeRequest*, gpointer);
-    static void bridge_scheme_request(WebKitURISchemeRequest*, gpointer);
+    static void bridge_scheme_request(WebKitURISchemeRequest*, gpointer context_bridge);
     static void script_message_received(WebKitUserContentManager*, JSCValue*, gpointer self);
     [[nodiscard]] static PageBridgeAttachment* of(WebKitWebView*);
 
@@ -63,8 +65,6 @@ private:
     void receive_message(std::string text);
     void hold_unanswered(GObjectPtr<WebKitURISchemeRequest>);
     void release_held_requests();
-    // Brings work to the main thread: at once when already there.
-    void on_main_thread(std::function<void(PageBridgeAttachment&)>);
 
     WebKitWebView* m_view;
     Bridge& m_bridge;

@@ -20,8 +20,7 @@ void evaluation_finished(GObject* source, GAsyncResult* result, gpointer data)
     // No exception may cross back into GLib.
     try {
         (*done)(value);
-    } catch (...) {
-    }
+    } catch (...) { }
     g_object_unref(value);
 }
 
@@ -58,8 +57,8 @@ void PageEvaluator::evaluate_with_result(std::string script, std::function<void(
 void PageEvaluator::run_now(std::string const& script, std::function<void(JSCValue*)> done)
 {
     if (!done) {
-        webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-            nullptr, nullptr, nullptr, nullptr);
+        webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
+            nullptr, nullptr, nullptr, nullptr, nullptr);
         return;
     }
     webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr,

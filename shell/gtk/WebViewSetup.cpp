@@ -1,11 +1,39 @@
 #include "WebViewSetup.h"
 
+#include "GLibMainLoop.h"
+#include "WebViewAttachment.h"
+
 namespace kelvary {
 
-ErrorOr<void> prepare_web_view_before_first_load(
-    WebKitWebView*, WebViewAttributes const&, AppDescription const&)
+namespace {
+
+// The process has one page bridge, made with the first web view from the
+// description the shell owns until the process ends, and one loop through
+// which answers from other threads reach the main thread. Neither is ever
+// destroyed: web views may still deliver work while the process ends.
+Bridge& process_bridge(AppDescription const& description)
 {
-    // The page bridge attaches its handlers, scripts and policies here.
+    static auto* const bridge = new Bridge(*description.authority);
+    return *bridge;
+}
+
+MainLoop& web_view_loop()
+{
+    static auto* const loop = new GLibMainLoop(g_main_context_default());
+    return *loop;
+}
+
+} // namespace
+
+ErrorOr<void> prepare_web_view_before_first_load(
+    WebKitWebView* view, WebViewAttributes const& attributes, AppDescription const& description)
+{
+    if (!description.authority)
+        return Error("the application description has no access authority");
+    auto attached = WebViewAttachment::attach(
+        view, attributes, description, process_bridge(description), web_view_loop());
+    if (attached.is_error())
+        return attached.error();
     return {};
 }
 

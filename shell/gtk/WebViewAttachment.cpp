@@ -1,0 +1,55 @@
+#include "WebViewAttachment.h"
+
+namespace kelvary {
+
+namespace {
+
+constexpr char const* attachment_key = "kelvary-web-view-attachment";
+
+} // namespace
+
+ErrorOr<WebViewAttachment*> WebViewAttachment::attach(WebKitWebView* view,
+    WebViewAttributes const& attributes, AppDescription const& description, Bridge& bridge, MainLoop& loop)
+{
+    if (of(view))
+        return Error("the web view is already prepared");
+    std::unique_ptr<WebViewAttachment> attachment {new WebViewAttachment};
+    attachment->m_evaluator = std::make_unique<PageEvaluator>(view);
+    auto page_bridge
+        = PageBridgeAttachment::attach(view, attributes, description, bridge, loop, *attachment->m_evaluator);
+    if (page_bridge.is_error())
+        return page_bridge.error();
+    attachment->m_page_bridge = page_bridge.release_value();
+    attachment->m_policies = std::make_unique<WebViewPolicies>(view, attributes, *attachment->m_evaluator);
+    if (attributes.drop_handler) {
+        auto* raw = attachment.get();
+        attachment->m_drop_handler
+            = std::make_unique<FileDropHandler>(view, loop, [raw](DragEvent const& event) {
+                  if (raw->on_drag_event)
+                      raw->on_drag_event(event);
+              });
+    }
+    attachment->m_extra_buttons = std::make_unique<ExtraButtonNavigation>(view, *attachment->m_evaluator);
+
+    auto* raw = attachment.release();
+    g_object_set_data_full(G_OBJECT(view), attachment_key, raw,
+        [](gpointer data) { delete static_cast<WebViewAttachment*>(data); });
+    return raw;
+}
+
+WebViewAttachment* WebViewAttachment::of(WebKitWebView* view)
+{
+    return static_cast<WebViewAttachment*>(g_object_get_data(G_OBJECT(view), attachment_key));
+}
+
+WebViewAttachment::~WebViewAttachment()
+{
+    // The parts that hold on to the evaluator go before it.
+    m_extra_buttons.reset();
+    m_drop_handler.reset();
+    m_policies.reset();
+    m_page_bridge.reset();
+    m_evaluator.reset();
+}
+
+} // namespace kelvary

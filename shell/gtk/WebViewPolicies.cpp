@@ -1,0 +1,246 @@
+#include "WebViewPolicies.h"
+
+#include <set>
+#include <vector>
+
+#include "MediaPermissionPrompt.h"
+#include "bridge/AppScheme.h"
+#include "shell/WebViewPolicy.h"
+
+namespace kelvary {
+
+namespace {
+
+constexpr char const* downloads_watched_key = "kelvary-downloads-watched";
+
+// Main thread only: the web views whose downloads the shell refuses.
+std::set<WebKitWebView*>& policed_views()
+{
+    static std::set<WebKitWebView*> views;
+    return views;
+}
+
+// The file chooser of one file input: the system's own, which runs through
+// the desktop portal where there is one. It frees itself once answered.
+class FileChooser {
+public:
+    static void run(WebKitWebView* view, WebKitFileChooserRequest* request)
+    {
+        new FileChooser(view, request);
+    }
+
+private:
+    FileChooser(WebKitWebView* view, WebKitFileChooserRequest* request)
+        : m_request(WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request)))
+    {
+        GtkWindow* parent = nullptr;
+        if (auto* root = gtk_widget_get_root(GTK_WIDGET(view)); root && GTK_IS_WINDOW(root))
+            parent = GTK_WINDOW(root);
+        // WebKitGTK tells whether the input takes several files, but not
+        // whether it asks for folders: its requests are always for files.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        m_native
+            = gtk_file_chooser_native_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+        auto* chooser = GTK_FILE_CHOOSER(m_native);
+        gtk_file_chooser_set_select_multiple(
+            chooser, webkit_file_chooser_request_get_select_multiple(request));
+        if (auto* filter = webkit_file_chooser_request_get_mime_types_filter(request))
+            gtk_file_chooser_add_filter(chooser, filter);
+        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(m_native), TRUE);
+        g_signal_connect(m_native, "response", G_CALLBACK(&FileChooser::responded), this);
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(m_native));
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
+
+    ~FileChooser()
+    {
+        g_object_unref(m_native);
+        g_object_unref(m_request);
+    }
+
+    static void responded(GtkNativeDialog* dialog, int response, gpointer self)
+    {
+        auto* chooser = static_cast<FileChooser*>(self);
+        std::vector<std::string> paths;
+        if (response == GTK_RESPONSE_ACCEPT) {
+            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+            auto* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog));
+            G_GNUC_END_IGNORE_DEPRECATIONS
+            auto const count = g_list_model_get_n_items(files);
+            for (guint index = 0; index < count; ++index) {
+                auto* file = G_FILE(g_list_model_get_item(files, index));
+                if (char* path = g_file_get_path(file)) {
+                    paths.emplace_back(path);
+                    g_free(path);
+                }
+                g_object_unref(file);
+            }
+            g_object_unref(files);
+        }
+        if (paths.empty()) {
+            // Cancelled, or only files without a local path: the input stays
+            // as it was.
+            webkit_file_chooser_request_cancel(chooser->m_request);
+        } else {
+            std::vector<char const*> list;
+            for (auto const& path : paths)
+                list.push_back(path.c_str());
+            list.push_back(nullptr);
+            webkit_file_chooser_request_select_files(chooser->m_request, list.data());
+        }
+        g_signal_handlers_disconnect_by_data(dialog, self);
+        delete chooser;
+    }
+
+    WebKitFileChooserRequest* m_request;
+    GtkFileChooserNative* m_native {nullptr};
+};
+
+} // namespace
+
+WebViewPolicies::WebViewPolicies(
+    WebKitWebView* view, WebViewAttributes const& attributes, PageEvaluator& evaluator)
+    : m_view(view)
+    , m_evaluator(evaluator)
+    , m_service_origin(webview_origin_text(attributes.url))
+{
+    g_signal_connect(view, "decide-policy", G_CALLBACK(&WebViewPolicies::decide_policy), this);
+    g_signal_connect(view, "create", G_CALLBACK(&WebViewPolicies::create_web_view), this);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(&WebViewPolicies::script_dialog), this);
+    g_signal_connect(view, "permission-request", G_CALLBACK(&WebViewPolicies::permission_request), this);
+    g_signal_connect(view, "run-file-chooser", G_CALLBACK(&WebViewPolicies::run_file_chooser), this);
+    g_signal_connect(
+        view, "web-process-terminated", G_CALLBACK(&WebViewPolicies::web_process_terminated), this);
+
+    // Downloads start in the network session, which web views share.
+    policed_views().insert(view);
+    if (auto* session = webkit_web_view_get_network_session(view);
+        session && !g_object_get_data(G_OBJECT(session), downloads_watched_key)) {
+        g_object_set_data(G_OBJECT(session), downloads_watched_key, GINT_TO_POINTER(1));
+        g_signal_connect(
+            session, "download-started", G_CALLBACK(&WebViewPolicies::download_started), nullptr);
+    }
+}
+
+WebViewPolicies::~WebViewPolicies()
+{
+    policed_views().erase(m_view);
+    // The policies may go while their web view is being finalized, when its
+    // handlers are already gone; otherwise they leave with the policies.
+    g_signal_handlers_disconnect_matched(m_view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+}
+
+std::string WebViewPolicies::page_origin() const
+{
+    return webview_origin_text(m_evaluator.committed_url());
+}
+
+gboolean WebViewPolicies::decide_policy(
+    WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
+{
+    switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        auto* request = webkit_navigation_action_get_request(action);
+        auto const* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        // WebKitGTK does not mark an action that will become a download (a
+        // link with the download attribute); such a download is refused as it
+        // starts instead, so nothing is ever saved.
+        NavigationQuestion question {false, uri ? uri : "", true};
+        if (decide_navigation(question) == PolicyVerdict::Allow)
+            webkit_policy_decision_use(decision);
+        else
+            webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        // No new-window policy exists: nothing opens and the page stays.
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        // Allowing a type the engine cannot show fails the load and keeps the
+        // current page; the engine's own default would download it.
+        if (decide_response(webkit_response_policy_decision_is_mime_type_supported(response))
+            == PolicyVerdict::Allow)
+            webkit_policy_decision_use(decision);
+        else
+            webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    }
+    return FALSE;
+}
+
+GtkWidget* WebViewPolicies::create_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer)
+{
+    // A script opening a window gets none back; nothing opens.
+    return nullptr;
+}
+
+gboolean WebViewPolicies::script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer)
+{
+    // No dialog is shown: the page goes on as if the user dismissed it at
+    // once. An alert returns, a confirmation answers false, a prompt null;
+    // leaving a page is never held back.
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+        break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+        break;
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+    case WEBKIT_SCRIPT_DIALOG_PROMPT:
+        break;
+    }
+    return TRUE;
+}
+
+gboolean WebViewPolicies::permission_request(
+    WebKitWebView* view, WebKitPermissionRequest* request, gpointer self)
+{
+    auto& policies = *static_cast<WebViewPolicies*>(self);
+    // WebKitGTK does not say which frame asks, so the origin is the
+    // top-level page's: a frame inside the service's page gets capture only
+    // where that page delegated it to the frame.
+    auto const origin = policies.page_origin();
+    auto const verdict = decide_media_capture(origin, policies.m_service_origin);
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        if (verdict == MediaCaptureVerdict::Grant)
+            webkit_permission_request_allow(request);
+        else
+            MediaPermissionPrompt::ask(view, WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request), origin);
+        return TRUE;
+    }
+    // Device names and identifiers come with capture: the service's pages get
+    // them, and other pages once the user allowed capture.
+    if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request) && verdict == MediaCaptureVerdict::Grant) {
+        webkit_permission_request_allow(request);
+        return TRUE;
+    }
+    webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+gboolean WebViewPolicies::run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer)
+{
+    FileChooser::run(view, request);
+    return TRUE;
+}
+
+void WebViewPolicies::download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer)
+{
+    // No download policy exists, so nothing is ever saved: a download is
+    // cancelled before it has a destination.
+    if (auto* view = webkit_download_get_web_view(download); view && policed_views().contains(view))
+        webkit_download_cancel(download);
+}
+
+void WebViewPolicies::web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer)
+{
+    // The window stays as it is: the page is not reloaded.
+}
+
+} // namespace kelvary

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <webkit/webkit.h>
+
+#include "GObjectPtr.h"
+#include "PageEvaluator.h"
+#include "shell/WindowAttributes.h"
+
+namespace kelvary {
+
+// The shell's answers to the questions a WebKitGTK web view asks its host:
+// navigations and responses, new windows, downloads, script dialogs, camera
+// and microphone requests and file inputs. The decisions themselves are the
+// portable ones of shell/WebViewPolicy.h; this class only asks and answers in
+// WebKitGTK's terms. Main thread only, like every signal it handles.
+class WebViewPolicies {
+public:
+    WebViewPolicies(WebKitWebView*, WebViewAttributes const&, PageEvaluator&);
+    ~WebViewPolicies();
+    WebViewPolicies(WebViewPolicies const&) = delete;
+    WebViewPolicies& operator=(WebViewPolicies const&) = delete;
+
+private:
+    static gboolean decide_policy(
+        WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+    static GtkWidget* create_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+    static gboolean script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer self);
+    static gboolean permission_request(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
+    static gboolean run_file_chooser(WebKitWebView*, WebKitFileChooserRequest*, gpointer self);
+    static void download_started(WebKitNetworkSession*, WebKitDownload*, gpointer);
+    static void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+
+    [[nodiscard]] std::string page_origin() const;
+
+    WebKitWebView* m_view;
+    PageEvaluator& m_evaluator;
+    std::string m_service_origin;
+};
+
+} // namespace kelvary

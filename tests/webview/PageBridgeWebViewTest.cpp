@@ -1,0 +1,233 @@
+// The page bridge as the shell attaches it to a real WebKitGTK web view: the
+// page scripts, the app scheme, the bridge scheme and the script-message
+// channel, backed by the real bridge with its empty permission table.
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "ShellWebViewFixture.h"
+
+namespace kelvary::testing {
+namespace {
+
+std::string const local_page_url = std::string(names::app_base_url) + "/";
+
+std::string refusal(std::string_view command)
+{
+    return "Command " + std::string(command) + " not allowed by ACL";
+}
+
+std::size_t count_of(std::string const& text, std::string const& part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// The same bridge on the local start page and on a page of the service.
+class BridgeOnBothPages : public ShellWebViewTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void load()
+    {
+        if (GetParam()) {
+            load_page(page_recording_globals());
+        } else {
+            auto const loaded = load_uri_and_wait(local_page_url);
+            ASSERT_FALSE(loaded.is_error()) << loaded.error().message();
+            ASSERT_EQ(js("document.body.textContent"), "\"local page\"");
+        }
+    }
+};
+
+TEST_P(BridgeOnBothPages, GlobalsComeBeforeThePageAndCallsGetTheirAnswers)
+{
+    load();
+    EXPECT_EQ(
+        json::parse(js("window.seenAtStart")), json::parse(R"({"ipc": "object", "internals": "object"})"));
+    EXPECT_EQ(json::parse(js(internals + ".metadata")),
+        json::parse(R"({"currentWindow": {"label": "main"}, "currentWebview": {"label": "main"}})"));
+
+    // Page code cannot replace what the bridge defined.
+    EXPECT_EQ(js("(() => { const invoke = " + internals + ".invoke, ipc = window.ipc; " + internals
+                  + ".invoke = null; window.ipc = null; delete window.ipc; return " + internals
+                  + ".invoke === invoke && window.ipc === ipc; })()"),
+        "true");
+
+    struct Case {
+        std::string command;
+        std::string answer;
+    };
+    Case const cases[] = {
+        {"plugin:webview|print", refusal("plugin:webview|print")},
+        {"plugin:window|internal_toggle_maximize", refusal("plugin:window|internal_toggle_maximize")},
+        {"plugin:nosuch|x", refusal("plugin:nosuch|x")},
+        {"inner_size", "Command inner_size not found"},
+        {"Plugin:window|show", "Command Plugin:window|show not found"},
+        {"", "Command  not found"},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.command);
+        EXPECT_EQ(settle(internals + ".invoke(" + js_string(test.command) + ")"),
+            (json {{"rejected", test.answer}}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, BridgeOnBothPages, ::testing::Values(false, true),
+    [](auto const& info) { return info.param ? "ServicePage" : "LocalPage"; });
+
+TEST_F(ShellWebViewTest, AnHttpsPageCallsOverTheBridgeScheme)
+{
+    load_page(page_recording_globals());
+    record_channel_messages();
+    EXPECT_EQ(settle(internals + ".invoke('plugin:webview|print')"),
+        (json {{"rejected", refusal("plugin:webview|print")}}));
+    // Nothing went by the message channel, and the answer was readable: the
+    // response-status header is exposed to the https page.
+    EXPECT_EQ(js("window.posted.length"), "0");
+    EXPECT_FALSE(console_has("warn", "scheme request failed"));
+
+    // The channel-data fetch is the one command dispatched; a success answer
+    // arrives whole.
+    bridge().channel_data().put(7, JsonAnswer {R"({"kept":[1,2,3]})"});
+    auto const fetch = internals + ".invoke(" + js_string(names::channel_fetch_command)
+        + ", {}, { headers: { " + js_string(names::channel_id_header) + ": '7' } })";
+    EXPECT_EQ(settle(fetch), json::parse(R"({"resolved": {"kept": [1, 2, 3]}})"));
+    EXPECT_EQ(settle(fetch), (json {{"rejected", "data not found"}}));
+}
+
+TEST_F(ShellWebViewTest, AfterASchemeFailureCallsGoByTheMessageChannel)
+{
+    // The page's own policy forbids connecting to the bridge scheme.
+    load_page("<!doctype html><html><head><meta http-equiv='Content-Security-Policy' content=\"connect-src "
+              "'self'\"></head><body></body></html>");
+    record_channel_messages();
+    for (auto const* command : {"plugin:webview|print", "inner_size"}) {
+        SCOPED_TRACE(command);
+        auto const expected
+            = std::string(command) == "inner_size" ? "Command inner_size not found" : refusal(command);
+        EXPECT_EQ(settle(internals + ".invoke(" + js_string(command) + ")"), (json {{"rejected", expected}}));
+    }
+    auto const posted = json::parse(js("window.posted"));
+    ASSERT_EQ(posted.size(), 2U);
+    for (auto const& text : posted) {
+        // What reaches the channel is the top-level document's token followed
+        // by the call message.
+        auto const message = text.get<std::string>();
+        auto const call = json::parse(message.substr(message.find('{')));
+        EXPECT_EQ(call["options"]["customProtocolIpcBlocked"], true);
+    }
+}
+
+TEST_F(ShellWebViewTest, SubFramesHaveNoBridgeAndTheirMessagesAreDropped)
+{
+    server().add_page("/frame.html", "text/html", "<!doctype html><body>frame</body>");
+    load_page("<!doctype html><html><body><iframe src='/frame.html'></iframe></body></html>");
+    ASSERT_TRUE(run_main_loop_until([&] {
+        auto loaded
+            = run_js("!!(frames[0] && frames[0].document.body && frames[0].document.body.textContent)");
+        return !loaded.is_error() && loaded.value() == "true";
+    }));
+    EXPECT_EQ(js("[typeof frames[0].ipc, typeof frames[0]" + internals.substr(6) + "]"),
+        R"(["undefined","undefined"])");
+
+    StderrCapture stderr_capture;
+    // A frame can reach the channel directly, but without the top-level
+    // document's token its messages are not taken for the page's.
+    auto const channel = "frames[0].webkit.messageHandlers." + std::string(names::message_channel);
+    js(channel + ".postMessage('not json'); " + channel
+        + ".postMessage(JSON.stringify({ cmd: 'inner_size',"
+          " callback: 1, error: 2, payload: {}, "
+        + js_string(names::invoke_key_member) + ": 'wrong' })); true");
+    run_main_loop_for(500ms);
+    EXPECT_FALSE(console_has("error", ""));
+    EXPECT_EQ(count_of(stderr_capture.text(), "Invoke key mismatch"), 0U);
+
+    // The same text from the top-level document gets the reader's error on
+    // the console.
+    js("window.ipc.postMessage('not json'); true");
+    EXPECT_TRUE(run_main_loop_until([&] { return console_has("error", ""); }));
+}
+
+TEST_F(ShellWebViewTest, ANavigationStartsAFreshRegistryWithTheSameMetadata)
+{
+    load_page(page_recording_globals(), "/first.html");
+    EXPECT_EQ(js(internals + ".transformCallback(() => {}); " + internals + ".callbacks.size"), "1");
+    load_page(page_recording_globals(), "/second.html", false);
+    EXPECT_EQ(
+        json::parse(js("window.seenAtStart")), json::parse(R"({"ipc": "object", "internals": "object"})"));
+    EXPECT_EQ(js(internals + ".callbacks.size"), "0");
+    EXPECT_EQ(json::parse(js(internals + ".metadata")),
+        json::parse(R"({"currentWindow": {"label": "main"}, "currentWebview": {"label": "main"}})"));
+}
+
+TEST_F(ShellWebViewTest, AWrongInvokeKeyIsAnsweredByNothingAndOneLine)
+{
+    load_page(page_recording_globals());
+    struct Case {
+        char const* transport;
+        std::string send;
+    };
+    auto const message = "JSON.stringify({ cmd: 'inner_size', callback: 1, error: 2, payload: {}, "
+        + js_string(names::invoke_key_member) + ": 'not-the-key' })";
+    Case const cases[] = {
+        {"scheme",
+            "window.settled = 'pending'; fetch('ipc://localhost/inner_size', { method: 'POST', body: '{}', "
+            "headers: {"
+            " 'Content-Type': 'application/json', "
+                + js_string(names::callback_header) + ": '1', " + js_string(names::error_header) + ": '2', "
+                + js_string(names::invoke_key_header)
+                + ": 'not-the-key' } }).then(() => { window.settled = 'answered'; }, () => { window.settled "
+                  "= "
+                  "'failed'; })"},
+        {"message", "window.settled = 'pending'; window.ipc.postMessage(" + message + ")"},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.transport);
+        StderrCapture stderr_capture;
+        js(test.send + "; true");
+        EXPECT_TRUE(run_main_loop_until(
+            [&] { return count_of(stderr_capture.text(), "Invoke key mismatch") > 0; }, 5s));
+        run_main_loop_for(500ms);
+        EXPECT_EQ(js("window.settled"), "\"pending\"");
+        EXPECT_EQ(count_of(stderr_capture.text(), "Invoke key mismatch"), 1U) << stderr_capture.text();
+        EXPECT_NE(stderr_capture.text().find("not-the-key"), std::string::npos);
+    }
+    // The unanswered request is held until its document is gone.
+    EXPECT_EQ(attachment().page_bridge().held_request_count(), 1U);
+    load_page(page_recording_globals(), "/next.html");
+    EXPECT_EQ(attachment().page_bridge().held_request_count(), 0U);
+}
+
+TEST_F(ShellWebViewTest, ConvertFileSrcPrintAndDragRegions)
+{
+    load_page("<!doctype html><body><div id='region' " + std::string(names::drag_region_attribute)
+        + ">drag</div><div id='off' " + std::string(names::drag_region_attribute)
+        + "='false'>no</div></body>");
+    EXPECT_EQ(js(internals + ".convertFileSrc('a b/c', 'ipc')"), "\"ipc://localhost/a%20b%2Fc\"");
+    EXPECT_EQ(js(internals + ".convertFileSrc('a b/c')"), "\"asset://localhost/a%20b%2Fc\"");
+
+    auto* windows_before = gtk_window_get_toplevels();
+    auto const toplevels = g_list_model_get_n_items(windows_before);
+    EXPECT_EQ(settle("window.print()"), (json {{"rejected", refusal("plugin:webview|print")}}));
+    run_main_loop_for(300ms);
+    EXPECT_EQ(g_list_model_get_n_items(gtk_window_get_toplevels()), toplevels) << "a print dialog opened";
+
+    // A plain press on a drag region asks to start dragging, which is refused;
+    // a region turned off asks nothing.
+    auto const press = [&](char const* id) {
+        js("document.getElementById('" + std::string(id)
+            + "').dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0, detail: 1 }))");
+    };
+    clear_console_messages();
+    press("off");
+    run_main_loop_for(500ms);
+    EXPECT_FALSE(console_has("unhandledrejection", ""));
+    press("region");
+    EXPECT_TRUE(run_main_loop_until(
+        [&] { return console_has("unhandledrejection", refusal("plugin:window|start_dragging")); }));
+}
+
+} // namespace
+} // namespace kelvary::testing

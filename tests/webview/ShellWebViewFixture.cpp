@@ -1,0 +1,100 @@
+#include "ShellWebViewFixture.h"
+
+#include "tests/bridge/TestSupport.h"
+
+namespace kelvary::testing {
+
+namespace {
+
+// The assets outlive every description made from them.
+AssetTable local_assets()
+{
+    static auto* const assets = [] {
+        auto* made = new testing_support::TestAssets;
+        made->add_page("/index.html", page_recording_globals("local page"));
+        return made;
+    }();
+    return assets->table();
+}
+
+} // namespace
+
+ShellWebViewTest::ShellWebViewTest()
+    : m_loop(g_main_context_default())
+{ }
+
+ShellWebViewTest::~ShellWebViewTest() = default;
+
+void ShellWebViewTest::SetUp()
+{
+    WebViewFixture::SetUp();
+    if (HasFatalFailure())
+        return;
+    auto description = build_app_description(local_assets());
+    ASSERT_FALSE(description.is_error()) << description.error().message();
+    m_description = std::make_unique<AppDescription>(description.release_value());
+    m_bridge = std::make_unique<Bridge>(*m_description->authority);
+
+    WebViewAttributes attributes;
+    attributes.label = "main";
+    attributes.url = service_url();
+    auto attached = WebViewAttachment::attach(web_view(), attributes, *m_description, *m_bridge, m_loop);
+    ASSERT_FALSE(attached.is_error()) << attached.error().message();
+    m_attachment = attached.value();
+}
+
+void ShellWebViewTest::TearDown()
+{
+    // The web view, and the attachment with it, goes before the bridge and
+    // the description it refers to.
+    m_attachment = nullptr;
+    WebViewFixture::TearDown();
+}
+
+void ShellWebViewTest::load_page(std::string const& html, std::string const& path, bool https)
+{
+    server().add_page(path, "text/html", html);
+    auto const url = https ? server().https_url(path) : server().http_url(path);
+    auto const loaded = load_uri_and_wait(url);
+    ASSERT_FALSE(loaded.is_error()) << loaded.error().message();
+}
+
+std::string ShellWebViewTest::js(std::string const& script)
+{
+    auto result = run_js(script);
+    EXPECT_FALSE(result.is_error()) << script << "\n" << (result.is_error() ? result.error().message() : "");
+    return result.is_error() ? std::string() : result.release_value();
+}
+
+std::string ShellWebViewTest::async_js(std::string const& body)
+{
+    auto result = run_async_js(body);
+    EXPECT_FALSE(result.is_error()) << body << "\n" << (result.is_error() ? result.error().message() : "");
+    return result.is_error() ? std::string() : result.release_value();
+}
+
+json ShellWebViewTest::settle(std::string const& call)
+{
+    auto const text = async_js("try { return { resolved: await " + call
+        + " }; } catch (reason) { return { rejected: String(reason) }; }");
+    return json::parse(text, nullptr, false);
+}
+
+bool ShellWebViewTest::console_has(std::string const& level, std::string const& part) const
+{
+    for (auto const& message : console_messages()) {
+        if (message.level == level && message.text.find(part) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+void ShellWebViewTest::record_channel_messages()
+{
+    js("(() => { window.posted = []; const channel = window.webkit.messageHandlers."
+        + std::string(names::message_channel)
+        + "; const post = channel.postMessage.bind(channel);"
+          " channel.postMessage = (message) => { window.posted.push(message); return post(message); }; })()");
+}
+
+} // namespace kelvary::testing

@@ -1,0 +1,83 @@
+#pragma once
+
+// A real web view with everything the shell attaches to it before its first
+// load: the app scheme, the bridge scheme and message channel backed by a real
+// bridge, the page scripts and the policies. Only the service's address is the
+// test's: by default the test server's https origin, so that the server's
+// pages are the service's own.
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "WebViewFixture.h"
+#include "bridge/Bridge.h"
+#include "description/AppDescription.h"
+#include "description/ToolkitNames.h"
+#include "shell/gtk/GLibMainLoop.h"
+#include "shell/gtk/WebViewAttachment.h"
+
+namespace kelvary::testing {
+
+using nlohmann::json;
+
+inline std::string js_string(std::string_view text)
+{
+    return json(std::string(text)).dump();
+}
+
+// Page code that names a bridge global, e.g. window["__CASEMENT_INTERNALS__"].
+inline std::string global(std::string_view name)
+{
+    return "window[" + js_string(name) + "]";
+}
+
+inline std::string const internals = global(names::internals_object);
+
+// A page whose first script records whether the bridge was there before it.
+inline std::string page_recording_globals(std::string_view body = "")
+{
+    return "<!doctype html><html><head><script>window.seenAtStart = { ipc: typeof window.ipc, internals: "
+           "typeof "
+        + internals + " };</script></head><body>" + std::string(body) + "</body></html>";
+}
+
+class ShellWebViewTest : public WebViewFixture {
+protected:
+    ShellWebViewTest();
+    ~ShellWebViewTest() override;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // The address the web view is made for; its origin is the service's.
+    [[nodiscard]] virtual std::string service_url() { return server().https_url("/"); }
+
+    [[nodiscard]] WebViewAttachment& attachment() { return *m_attachment; }
+    [[nodiscard]] Bridge& bridge() { return *m_bridge; }
+
+    // Serves `html` from the test server and loads it.
+    void load_page(std::string const& html, std::string const& path = "/page.html", bool https = true);
+
+    // Evaluates and reports a failure as a test failure.
+    std::string js(std::string const& script);
+    std::string async_js(std::string const& body);
+    // Awaits `call` and reports how its promise settled: {"resolved": value}
+    // or {"rejected": text}.
+    json settle(std::string const& call);
+
+    [[nodiscard]] bool console_has(std::string const& level, std::string const& part) const;
+
+    // Records, in the page's window.posted, every text the page hands to the
+    // script-message channel from now on.
+    void record_channel_messages();
+
+private:
+    std::unique_ptr<AppDescription> m_description;
+    std::unique_ptr<Bridge> m_bridge;
+    GLibMainLoop m_loop;
+    WebViewAttachment* m_attachment {nullptr};
+};
+
+} // namespace kelvary::testing

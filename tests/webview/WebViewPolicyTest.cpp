@@ -1,0 +1,134 @@
+// The portable decisions behind the web view's policies, without a display.
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "shell/DragEvent.h"
+#include "shell/ExtraMouseButton.h"
+#include "shell/PendingEvaluations.h"
+#include "shell/WebViewPolicy.h"
+
+namespace kelvary {
+namespace {
+
+TEST(NavigationDecision, OnlyADownloadOrAFamilysObjectionStopsANavigation)
+{
+    NavigationObjection const objects
+        = [](std::string_view address) { return address.ends_with("/objected"); };
+    NavigationObjection const silent = [](std::string_view) { return false; };
+    NavigationObjection const families[] = {silent, objects};
+    struct Case {
+        NavigationQuestion question;
+        PolicyVerdict verdict;
+    };
+    Case const cases[] = {
+        {{false, "https://other.example/page", true}, PolicyVerdict::Allow},
+        {{false, "about:blank", true}, PolicyVerdict::Allow},
+        {{true, "https://chat.kelvary.com/file.zip", true}, PolicyVerdict::Cancel},
+        {{true, "not a url", true}, PolicyVerdict::Cancel},
+        // An address that is no URL is allowed before anyone is asked.
+        {{false, "not a url", true}, PolicyVerdict::Allow},
+        {{false, "https://a.example/objected", true}, PolicyVerdict::Cancel},
+        // A web view the shell does not know yet asks no family.
+        {{false, "https://a.example/objected", false}, PolicyVerdict::Allow},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(std::string(test.question.address));
+        EXPECT_EQ(decide_navigation(test.question, families), test.verdict);
+    }
+    // Without families, as in this system, only downloads are cancelled.
+    EXPECT_EQ(decide_navigation({false, "https://a.example/objected", true}), PolicyVerdict::Allow);
+}
+
+TEST(ResponseDecision, EveryResponseIsAllowedSoNothingIsSaved)
+{
+    EXPECT_EQ(decide_response(true), PolicyVerdict::Allow);
+    EXPECT_EQ(decide_response(false), PolicyVerdict::Allow);
+}
+
+TEST(MediaCaptureDecision, OnlyTheServicesOwnOriginIsGrantedWithoutAsking)
+{
+    std::string const service = "https://chat.kelvary.com";
+    struct Case {
+        char const* origin;
+        MediaCaptureVerdict verdict;
+    };
+    Case const cases[] = {
+        {"https://chat.kelvary.com", MediaCaptureVerdict::Grant},
+        {"http://chat.kelvary.com", MediaCaptureVerdict::AskUser},
+        {"https://chat.kelvary.com:8443", MediaCaptureVerdict::AskUser},
+        {"https://evil.chat.kelvary.com", MediaCaptureVerdict::AskUser},
+        {"casement://localhost", MediaCaptureVerdict::AskUser},
+        {"null", MediaCaptureVerdict::AskUser},
+        {"", MediaCaptureVerdict::AskUser},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.origin);
+        EXPECT_EQ(decide_media_capture(test.origin, service), test.verdict);
+    }
+    EXPECT_EQ(decide_media_capture("null", "null"), MediaCaptureVerdict::AskUser);
+}
+
+TEST(PendingEvaluations, ScriptsWaitForTheFirstCommitInOrderThenRunAtOnce)
+{
+    PendingEvaluations pending;
+    EXPECT_TRUE(pending.defer("first"));
+    EXPECT_TRUE(pending.defer("second"));
+    EXPECT_EQ(pending.take_at_commit(), (std::vector<std::string> {"first", "second"}));
+    EXPECT_FALSE(pending.exists());
+    // After the first commit the list is gone for good.
+    EXPECT_FALSE(pending.defer("third"));
+    EXPECT_TRUE(pending.take_at_commit().empty());
+}
+
+TEST(PendingEvaluations, ACommitWhileOtherThreadsAskLosesNoScript)
+{
+    PendingEvaluations pending;
+    std::atomic<int> ran_at_once {0};
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                if (!pending.defer("script"))
+                    ++ran_at_once;
+            }
+        });
+    }
+    auto const kept = pending.take_at_commit();
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(static_cast<int>(kept.size()) + ran_at_once.load(), 2000);
+}
+
+TEST(ExtraMouseButton, OnlyAnUncancelledReleaseMovesInTheHistory)
+{
+    struct Case {
+        ExtraButtonAction action;
+        int button;
+        bool not_cancelled;
+        HistoryStep step;
+    };
+    Case const cases[] = {
+        {ExtraButtonAction::Release, back_button, true, HistoryStep::Back},
+        {ExtraButtonAction::Release, forward_button, true, HistoryStep::Forward},
+        {ExtraButtonAction::Release, back_button, false, HistoryStep::Stay},
+        {ExtraButtonAction::Press, back_button, true, HistoryStep::Stay},
+        {ExtraButtonAction::Press, forward_button, true, HistoryStep::Stay},
+    };
+    for (auto const& test : cases) {
+        ExtraButtonEvent event;
+        event.action = test.action;
+        event.button = test.button;
+        EXPECT_EQ(history_step_after(event, test.not_cancelled), test.step);
+    }
+}
+
+TEST(DragEvent, PositionsAreCutToWholePoints)
+{
+    EXPECT_EQ(drag_position(10.9, 0.2), (DragPosition {10, 0}));
+    EXPECT_EQ(drag_position(0.0, 799.99), (DragPosition {0, 799}));
+}
+
+} // namespace
+} // namespace kelvary
