@@ -20,9 +20,9 @@ PolicyVerdict decide_navigation(
     return PolicyVerdict::Allow;
 }
 
-PolicyVerdict decide_response(bool)
+PolicyVerdict decide_response(bool engine_can_show_type)
 {
-    return PolicyVerdict::Allow;
+    return engine_can_show_type ? PolicyVerdict::Allow : PolicyVerdict::Cancel;
 }
 
 MediaCaptureVerdict decide_media_capture(std::string_view requesting_origin, std::string_view service_origin)

@@ -32,9 +32,9 @@ using NavigationObjection = std::function<bool(std::string_view address)>;
 [[nodiscard]] PolicyVerdict decide_navigation(
     NavigationQuestion const&, std::span<NavigationObjection const> families = {});
 
-// A response is always allowed as a navigation, even when the engine cannot
-// show its type: it is then never saved, the load simply fails and the current
-// page stays.
+// A response the engine can show is shown. One it cannot show would be
+// downloaded if a download policy existed; none does, so it is neither saved
+// nor shown: the load stops and the current page stays.
 [[nodiscard]] PolicyVerdict decide_response(bool engine_can_show_type);
 
 enum class MediaCaptureVerdict { Grant, AskUser };

@@ -89,6 +89,10 @@ private:
             webkit_file_chooser_request_select_files(chooser->m_request, list.data());
         }
         g_signal_handlers_disconnect_by_data(dialog, self);
+        // The chooser goes away now, not whenever its last reference does.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gtk_native_dialog_destroy(dialog);
+        G_GNUC_END_IGNORE_DEPRECATIONS
         delete chooser;
     }
 
@@ -160,8 +164,9 @@ gboolean WebViewPolicies::decide_policy(
         return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-        // Allowing a type the engine cannot show fails the load and keeps the
-        // current page; the engine's own default would download it.
+        // The engine's own default would download a type it cannot show, and
+        // using it anyway would show its bytes as text; stopping the load
+        // keeps the current page and saves nothing.
         if (decide_response(webkit_response_policy_decision_is_mime_type_supported(response))
             == PolicyVerdict::Allow)
             webkit_policy_decision_use(decision);
@@ -236,6 +241,15 @@ void WebViewPolicies::download_started(WebKitNetworkSession*, WebKitDownload* do
     // cancelled before it has a destination.
     if (auto* view = webkit_download_get_web_view(download); view && policed_views().contains(view))
         webkit_download_cancel(download);
+}
+
+gboolean WebViewPolicies::load_failed(WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer)
+{
+    // A load the policies stopped (a type the engine cannot show, a download)
+    // leaves the current page in place; the engine would otherwise replace it
+    // with an error page. Other failures keep the engine's error page, which
+    // tells the user that the service could not be reached.
+    return error && error->domain == WEBKIT_POLICY_ERROR;
 }
 
 void WebViewPolicies::web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer)

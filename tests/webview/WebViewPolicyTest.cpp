@@ -41,10 +41,10 @@ TEST(NavigationDecision, OnlyADownloadOrAFamilysObjectionStopsANavigation)
     EXPECT_EQ(decide_navigation({false, "https://a.example/objected", true}), PolicyVerdict::Allow);
 }
 
-TEST(ResponseDecision, EveryResponseIsAllowedSoNothingIsSaved)
+TEST(ResponseDecision, ATypeTheEngineCannotShowIsNeitherShownNorSaved)
 {
     EXPECT_EQ(decide_response(true), PolicyVerdict::Allow);
-    EXPECT_EQ(decide_response(false), PolicyVerdict::Allow);
+    EXPECT_EQ(decide_response(false), PolicyVerdict::Cancel);
 }
 
 TEST(MediaCaptureDecision, OnlyTheServicesOwnOriginIsGrantedWithoutAsking)

@@ -1,0 +1,378 @@
+// The shell's answers to a real WebKitGTK web view's questions: navigations,
+// new windows, downloads, script dialogs, camera requests, file inputs, the
+// mouse's back and forward buttons, evaluations before the first page and a
+// content process that ends.
+
+#include <algorithm>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <gdk/x11/gdkx.h>
+#include <glib/gstdio.h>
+
+#include "ShellWebViewFixture.h"
+#include "shell/gtk/MediaPermissionPrompt.h"
+
+namespace kelvary::testing {
+namespace {
+
+std::vector<GtkWindow*> toplevels()
+{
+    std::vector<GtkWindow*> windows;
+    auto* list = gtk_window_get_toplevels();
+    for (guint index = 0; index < g_list_model_get_n_items(list); ++index) {
+        auto* window = GTK_WINDOW(g_list_model_get_item(list, index));
+        if (gtk_widget_get_visible(GTK_WIDGET(window)))
+            windows.push_back(window);
+        g_object_unref(window);
+    }
+    return windows;
+}
+
+GtkWidget* find_named(GtkWidget* root, char const* name)
+{
+    if (g_strcmp0(gtk_widget_get_name(root), name) == 0)
+        return root;
+    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+        if (auto* found = find_named(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+GtkWindow* wait_for_window(std::function<bool(GtkWindow*)> const& matches)
+{
+    GtkWindow* found = nullptr;
+    (void)run_main_loop_until([&] {
+        for (auto* window : toplevels()) {
+            if (matches(window))
+                found = window;
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+class PoliciesTest : public ShellWebViewTest {
+protected:
+    // A page whose first script counts the documents of this tab, so a test
+    // can tell whether the page stayed or was replaced.
+    std::string marked_page(std::string const& body = "")
+    {
+        return "<!doctype html><html><body style='margin:0'><div style='width:100vw;height:100vh'>" + body
+            + "</div></body></html>";
+    }
+};
+
+TEST_F(PoliciesTest, LinksNavigateInPlaceAndNewWindowsOpenNothing)
+{
+    server().add_page("/other.html", "text/html", marked_page("other site"));
+    load_page(marked_page("<a id='plain' href='" + server().http_url("/other.html")
+        + "'>other</a><a id='blank' target='_blank' href='/other.html'>new</a>"));
+    auto const windows = toplevels().size();
+    auto const page = std::string(webkit_web_view_get_uri(web_view()));
+
+    // A script opening a window gets none, and a link to a new window does
+    // nothing at all.
+    EXPECT_EQ(js("window.open('/other.html') === null"), "true");
+    js("document.getElementById('blank').click(); true");
+    run_main_loop_for(700ms);
+    EXPECT_EQ(webkit_web_view_get_uri(web_view()), page);
+    EXPECT_EQ(toplevels().size(), windows);
+
+    // A link to another site navigates the web view itself.
+    js("document.getElementById('plain').click(); true");
+    EXPECT_TRUE(run_main_loop_until([&] {
+        return std::string(webkit_web_view_get_uri(web_view())) == server().http_url("/other.html");
+    }));
+    EXPECT_EQ(toplevels().size(), windows);
+}
+
+TEST_F(PoliciesTest, NothingIsEverDownloaded)
+{
+    struct Seen {
+        int started {0};
+        int failed {0};
+        int finished_with_file {0};
+    } seen;
+    auto* session = webkit_web_view_get_network_session(web_view());
+    auto const started = g_signal_connect(session, "download-started",
+        G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
+            auto* seen = static_cast<Seen*>(data);
+            ++seen->started;
+            g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError*, gpointer data) {
+                ++static_cast<Seen*>(data)->failed;
+            }),
+                seen);
+            g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* download, gpointer data) {
+                if (webkit_download_get_destination(download))
+                    ++static_cast<Seen*>(data)->finished_with_file;
+            }),
+                seen);
+        }),
+        &seen);
+
+    server().add_page("/file.bin", "application/octet-stream", std::string("\x7f\0\x01\x02binary", 10));
+    load_page(marked_page("<a id='download' download='saved.bin' href='/file.bin'>download</a>"));
+    js("window.stays = true; document.getElementById('download').click(); true");
+    run_main_loop_for(1s);
+    // A response the engine cannot show fails to load; the page stays.
+    webkit_web_view_load_uri(web_view(), server().https_url("/file.bin").c_str());
+    run_main_loop_for(1s);
+    EXPECT_EQ(js("window.stays === true"), "true");
+    // The link's download started and was cancelled before it had a file.
+    EXPECT_GE(seen.started, 1);
+    EXPECT_EQ(seen.failed, seen.started);
+    EXPECT_EQ(seen.finished_with_file, 0);
+    g_signal_handler_disconnect(session, started);
+}
+
+TEST_F(PoliciesTest, ScriptDialogsShowNothingAndAnswerAsDismissed)
+{
+    load_page(marked_page());
+    auto const windows = toplevels().size();
+    EXPECT_EQ(json::parse(js("[alert('a'), confirm('b'), prompt('c', 'default')]")),
+        json::parse("[null, false, null]"));
+    EXPECT_EQ(toplevels().size(), windows);
+}
+
+TEST_F(PoliciesTest, EvaluationsAskedBeforeTheFirstPageRunWhenItCommitsInOrder)
+{
+    attachment().evaluator().evaluate("window.early = (window.early || []).concat('first')");
+    attachment().evaluator().evaluate("window.early = (window.early || []).concat('second')");
+    load_page(marked_page());
+    EXPECT_EQ(js("window.early"), R"(["first","second"])");
+    attachment().evaluator().evaluate("window.late = true");
+    EXPECT_TRUE(run_main_loop_until([&] { return js("window.late === true") == "true"; }));
+}
+
+TEST_F(PoliciesTest, AnEndedContentProcessLeavesTheWindowAsItIs)
+{
+    load_page(marked_page());
+    bool terminated = false;
+    bool reloaded = false;
+    g_signal_connect(web_view(), "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+        }),
+        &terminated);
+    g_signal_connect(web_view(), "load-changed",
+        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gpointer flag) { *static_cast<bool*>(flag) = true; }),
+        &reloaded);
+    auto const windows = toplevels().size();
+    webkit_web_view_terminate_web_process(web_view());
+    EXPECT_TRUE(run_main_loop_until([&] { return terminated; }));
+    run_main_loop_for(1s);
+    // The page is not reloaded and the window stays open, empty.
+    EXPECT_FALSE(reloaded);
+    EXPECT_FALSE(webkit_web_view_is_loading(web_view()));
+    EXPECT_EQ(toplevels().size(), windows);
+}
+
+TEST_F(PoliciesTest, FileInputsOpenTheSystemChooser)
+{
+    char* path = nullptr;
+    auto const file = g_file_open_tmp("kelvary-chosen-XXXXXX.txt", &path, nullptr);
+    ASSERT_GE(file, 0);
+    close(file);
+    std::string const chosen = path;
+    g_free(path);
+
+    load_page(marked_page("<input id='single' type='file'><input id='several' type='file' multiple>"));
+    struct Case {
+        char const* input;
+        bool accept;
+        bool multiple;
+        char const* files;
+    };
+    Case const cases[] = {
+        {"single", false, false, "0"},
+        {"single", true, false, "1"},
+        {"several", true, true, "1"},
+        // Cancelling leaves the input as it was: still one file.
+        {"single", false, false, "1"},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(std::string(test.input) + (test.accept ? " accepted" : " cancelled"));
+        js("document.getElementById('" + std::string(test.input) + "').click(); true");
+        auto* dialog = wait_for_window([](GtkWindow* window) { return GTK_IS_FILE_CHOOSER(window); });
+        ASSERT_NE(dialog, nullptr);
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        EXPECT_EQ(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(dialog)), test.multiple);
+        if (test.accept) {
+            auto* selected = g_file_new_for_path(chosen.c_str());
+            EXPECT_TRUE(gtk_file_chooser_set_file(GTK_FILE_CHOOSER(dialog), selected, nullptr));
+            g_object_unref(selected);
+            // The chooser selects the file once it has read its folder.
+            EXPECT_TRUE(run_main_loop_until([&] {
+                auto* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog));
+                bool const ready = file != nullptr;
+                g_clear_object(&file);
+                return ready;
+            }));
+        }
+        gtk_dialog_response(GTK_DIALOG(dialog), test.accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        EXPECT_TRUE(run_main_loop_until([] {
+            auto const windows = toplevels();
+            return std::none_of(
+                windows.begin(), windows.end(), [](auto* window) { return GTK_IS_FILE_CHOOSER(window); });
+        }));
+        auto const input = "document.getElementById('" + std::string(test.input) + "')";
+        // The page learns of the choice a moment later.
+        EXPECT_TRUE(run_main_loop_until([&] { return js(input + ".files.length") == test.files; }, 3s));
+        if (test.accept) {
+            EXPECT_EQ(js(input + ".files[0].name"), js_string(chosen.substr(chosen.rfind('/') + 1)));
+        }
+    }
+    g_remove(chosen.c_str());
+}
+
+// Camera requests from the service's pages are granted; from any other
+// origin the user decides in the shell's prompt.
+struct CameraCase {
+    char const* name;
+    bool service_page;
+    // For other origins: whether the user allows.
+    bool user_allows;
+    char const* outcome;
+};
+
+class CameraTest : public PoliciesTest, public ::testing::WithParamInterface<CameraCase> {
+protected:
+    std::string service_url() override
+    {
+        return GetParam().service_page ? PoliciesTest::service_url() : "https://chat.kelvary.com/";
+    }
+};
+
+TEST_P(CameraTest, TheDecisionDependsOnTheOrigin)
+{
+    auto* settings = webkit_web_view_get_settings(web_view());
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+    load_page(marked_page());
+
+    js("window.outcome = 'pending'; navigator.mediaDevices.getUserMedia({ video: true }).then("
+       "(stream) => { window.outcome = 'granted'; stream.getTracks().forEach((track) => track.stop()); },"
+       " (error) => { window.outcome = error.name; }); true");
+    if (!GetParam().service_page) {
+        auto* prompt = wait_for_window([](GtkWindow* window) {
+            return g_strcmp0(gtk_widget_get_name(GTK_WIDGET(window)), MediaPermissionPrompt::window_name)
+                == 0;
+        });
+        ASSERT_NE(prompt, nullptr) << "no prompt asked the user";
+        auto* button = find_named(GTK_WIDGET(prompt),
+            GetParam().user_allows ? MediaPermissionPrompt::allow_button_name
+                                   : MediaPermissionPrompt::deny_button_name);
+        ASSERT_NE(button, nullptr);
+        g_signal_emit_by_name(button, "clicked");
+    }
+    EXPECT_TRUE(run_main_loop_until([&] { return js("window.outcome") != "\"pending\""; }));
+    EXPECT_EQ(js("window.outcome"), js_string(GetParam().outcome));
+}
+
+INSTANTIATE_TEST_SUITE_P(Origins, CameraTest,
+    ::testing::Values(CameraCase {"ServiceGranted", true, false, "granted"},
+        CameraCase {"OtherOriginAllowedByTheUser", false, true, "granted"},
+        CameraCase {"OtherOriginDeniedByTheUser", false, false, "NotAllowedError"}),
+    [](auto const& info) { return std::string(info.param.name); });
+
+// The mouse's back and forward buttons, pressed for real through the X
+// server.
+class MouseButtonTest : public PoliciesTest {
+protected:
+    void click(int button)
+    {
+#ifdef XDOTOOL
+        auto* surface = gtk_native_get_surface(GTK_NATIVE(window()));
+        ASSERT_TRUE(GDK_IS_X11_SURFACE(surface));
+        auto const window_id = std::to_string(gdk_x11_surface_get_xid(surface));
+        auto const button_text = std::to_string(button);
+        char const* argv[] = {XDOTOOL, "mousemove", "--window", window_id.c_str(), "120", "90", "click",
+            button_text.c_str(), nullptr};
+        int status = 0;
+        ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr,
+            nullptr, nullptr, nullptr, &status, nullptr));
+        ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr));
+#else
+        (void)button;
+        GTEST_SKIP() << "xdotool was not found when the tests were built";
+#endif
+    }
+
+    std::string recording_page(bool cancel_release)
+    {
+        return marked_page() + "<script>window.seen = []; for (const type of ['mousedown', 'mouseup']) {"
+            + " document.addEventListener(type, (event) => { window.seen.push({ type: event.type, button: "
+              "event.button, buttons: event.buttons, x: event.x, clientX: event.clientX, pageX: event.pageX,"
+              " layerX: event.layerX, y: event.y, clientY: event.clientY, pageY: event.pageY, layerY: "
+              "event.layerY, screenX: event.screenX, bubbles: event.bubbles, cancelable: event.cancelable,"
+              " composed: event.composed, detail: event.detail, target: event.target.tagName, trusted: "
+              "event.isTrusted });"
+            + (cancel_release ? " if (type === 'mouseup') event.preventDefault();" : "") + " }); }</script>";
+    }
+
+    std::string uri() const
+    {
+        return webkit_web_view_get_uri(web_view());
+    }
+};
+
+TEST_F(MouseButtonTest, BackAndForwardGoThroughTheHistoryUnlessThePageCancels)
+{
+    load_page(recording_page(false), "/first.html");
+    load_page(recording_page(false), "/second.html");
+    auto const first = server().https_url("/first.html");
+    auto const second = server().https_url("/second.html");
+
+    click(8);
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(run_main_loop_until([&] { return uri() == first; }));
+    ASSERT_TRUE(run_main_loop_until([&] { return !webkit_web_view_is_loading(web_view()); }));
+    click(9);
+    EXPECT_TRUE(run_main_loop_until([&] { return uri() == second; }));
+}
+
+TEST_F(MouseButtonTest, APageSeesTheSyntheticEventsAndMayCancelTheRelease)
+{
+    load_page(recording_page(true), "/first.html");
+    load_page(recording_page(true), "/second.html");
+    click(8);
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(run_main_loop_until([&] { return js("window.seen.length") == "2"; }));
+    run_main_loop_for(500ms);
+    EXPECT_EQ(uri(), server().https_url("/second.html"));
+
+    // Only the shell's synthetic events: the engine never saw the button.
+    auto const seen = json::parse(js("window.seen"));
+    ASSERT_EQ(seen.size(), 2U);
+    auto const& press = seen[0];
+    auto const& release = seen[1];
+    EXPECT_EQ(press["type"], "mousedown");
+    EXPECT_EQ(release["type"], "mouseup");
+    for (auto const& event : seen) {
+        EXPECT_EQ(event["button"], 3);
+        EXPECT_EQ(event["target"], "DIV");
+        EXPECT_EQ(event["trusted"], false);
+        for (auto const* name : {"x", "pageX", "layerX"})
+            EXPECT_EQ(event[name], event["clientX"]) << name;
+        for (auto const* name : {"y", "pageY", "layerY"})
+            EXPECT_EQ(event[name], event["clientY"]) << name;
+        EXPECT_GE(event["screenX"].get<int>(), event["clientX"].get<int>());
+        EXPECT_EQ(event["bubbles"], true);
+        EXPECT_EQ(event["cancelable"], true);
+        EXPECT_EQ(event["composed"], true);
+        EXPECT_EQ(event["detail"], 1);
+    }
+    // The back button is held during the press and no longer at the release.
+    EXPECT_EQ(press["buttons"], 8);
+    EXPECT_EQ(release["buttons"], 0);
+}
+
+} // namespace
+} // namespace kelvary::testing
