@@ -86,11 +86,32 @@ FileDropHandler::FileDropHandler(WebKitWebView* view, MainLoop& loop, Sink raise
     // this handler lives, whatever happens to the widget.
     g_object_ref(m_target);
     gtk_widget_add_controller(GTK_WIDGET(view), m_target);
+
+    // The web view's own drop targets are switched off while this handler
+    // lives, so that no motion of a drag reaches them: the page's dragover and
+    // drop listeners never fire. (GTK still lets the engine see a drag's
+    // entry, so a page's dragenter listener may hear of it.)
+    auto* controllers = gtk_widget_observe_controllers(GTK_WIDGET(view));
+    for (guint index = 0; index < g_list_model_get_n_items(controllers); ++index) {
+        auto* controller = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, index));
+        if (controller != m_target
+            && (GTK_IS_DROP_TARGET_ASYNC(controller) || GTK_IS_DROP_TARGET(controller))) {
+            m_silenced.emplace_back(controller, gtk_event_controller_get_propagation_phase(controller));
+            gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_NONE);
+        } else {
+            g_object_unref(controller);
+        }
+    }
+    g_object_unref(controllers);
 }
 
 FileDropHandler::~FileDropHandler()
 {
     *m_self = nullptr;
+    for (auto [controller, phase] : m_silenced) {
+        gtk_event_controller_set_propagation_phase(controller, phase);
+        g_object_unref(controller);
+    }
     g_signal_handlers_disconnect_by_data(m_target, this);
     if (gtk_event_controller_get_widget(m_target))
         gtk_widget_remove_controller(gtk_event_controller_get_widget(m_target), m_target);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -49,6 +50,9 @@ private:
     MainLoop& m_loop;
     Sink m_raise;
     GtkEventController* m_target {nullptr};
+    // The web view's own drop targets, off while this handler lives, with
+    // the phase each had.
+    std::vector<std::pair<GtkEventController*, GtkPropagationPhase>> m_silenced;
     std::shared_ptr<Drag> m_drag;
     std::shared_ptr<FileDropHandler*> m_self;
 };

@@ -13,6 +13,7 @@
 #include <glib/gstdio.h>
 
 #include "ShellWebViewFixture.h"
+#include "shell/DragEvent.h"
 #include "shell/gtk/MediaPermissionPrompt.h"
 
 namespace kelvary::testing {
@@ -372,6 +373,112 @@ TEST_F(MouseButtonTest, APageSeesTheSyntheticEventsAndMayCancelTheRelease)
     // The back button is held during the press and no longer at the release.
     EXPECT_EQ(press["buttons"], 8);
     EXPECT_EQ(release["buttons"], 0);
+}
+
+// Files dragged from another window of this process onto the web view,
+// through the X server's drag-and-drop protocol, with the pointer moved for
+// real.
+class DropTest : public MouseButtonTest {
+protected:
+    void SetUp() override
+    {
+        MouseButtonTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        attachment().on_drag_event = [this](DragEvent const& event) { m_events.push_back(event); };
+    }
+
+    // A small window on top of the web view's top left corner that offers
+    // `path` as a dragged file.
+    GtkWindow* make_source(std::string const& path)
+    {
+        auto* source_window = GTK_WINDOW(gtk_window_new());
+        gtk_window_set_decorated(source_window, FALSE);
+        gtk_window_set_default_size(source_window, 100, 100);
+        auto* area = gtk_label_new("drag me");
+        gtk_widget_set_size_request(area, 100, 100);
+        auto* drag = gtk_drag_source_new();
+        auto* file = g_file_new_for_path(path.c_str());
+        GSList* files = g_slist_append(nullptr, file);
+        auto* list = gdk_file_list_new_from_list(files);
+        auto* provider = gdk_content_provider_new_typed(GDK_TYPE_FILE_LIST, list);
+        gtk_drag_source_set_content(drag, provider);
+        gtk_drag_source_set_actions(drag, GDK_ACTION_COPY);
+        g_object_unref(provider);
+        g_boxed_free(GDK_TYPE_FILE_LIST, list);
+        g_slist_free(files);
+        g_object_unref(file);
+        gtk_widget_add_controller(area, GTK_EVENT_CONTROLLER(drag));
+        gtk_window_set_child(source_window, area);
+        gtk_window_present(source_window);
+        run_main_loop_for(500ms);
+        return source_window;
+    }
+
+    // Runs xdotool while the main loop goes on, as both ends of the drag live
+    // in this process.
+    void xdotool(std::vector<std::string> arguments)
+    {
+#ifdef XDOTOOL
+        std::vector<char*> argv {const_cast<char*>(XDOTOOL)};
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        GPid pid = 0;
+        ASSERT_TRUE(g_spawn_async(
+            nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr));
+        bool ended = false;
+        g_child_watch_add(
+            pid, [](GPid, gint, gpointer flag) { *static_cast<bool*>(flag) = true; }, &ended);
+        ASSERT_TRUE(run_main_loop_until([&] { return ended; }, 20s));
+#else
+        (void)arguments;
+        GTEST_SKIP() << "xdotool was not found when the tests were built";
+#endif
+    }
+
+    std::vector<DragEvent> m_events;
+};
+
+TEST_F(DropTest, DroppedFilesGoToTheShellAndNeverToThePage)
+{
+    load_page(marked_page()
+        + "<script>window.pageSaw = []; for (const type of ['dragover', 'drop'])"
+          " document.addEventListener(type, (event) => { window.pageSaw.push(type);"
+          " event.preventDefault(); });</script>");
+    std::string const path = "/tmp/kelvary-dropped.txt";
+    auto* source = make_source(path);
+    auto* surface = gtk_native_get_surface(GTK_NATIVE(source));
+    ASSERT_TRUE(GDK_IS_X11_SURFACE(surface));
+    auto const source_id = std::to_string(gdk_x11_surface_get_xid(surface));
+    auto* view_surface = gtk_native_get_surface(GTK_NATIVE(window()));
+    auto const view_id = std::to_string(gdk_x11_surface_get_xid(view_surface));
+
+    xdotool({"mousemove", "--window", source_id, "50", "50", "mousedown", "1", "sleep", "0.2", "mousemove",
+        "--window", source_id, "70", "70", "sleep", "0.2", "mousemove", "--window", view_id, "300", "250",
+        "sleep", "0.3", "mousemove", "--window", view_id, "320", "260", "sleep", "0.3", "mouseup", "1",
+        "sleep", "0.3"});
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(run_main_loop_until(
+        [&] { return !m_events.empty() && m_events.back().kind == DragEventKind::Drop; }, 5s))
+        << m_events.size() << " drag events";
+    run_main_loop_for(300ms);
+    gtk_window_destroy(source);
+
+    EXPECT_EQ(m_events.front().kind, DragEventKind::Enter);
+    EXPECT_EQ(m_events.front().paths, std::vector<std::string> {path});
+    auto const& drop = m_events.back();
+    EXPECT_EQ(drop.paths, std::vector<std::string> {path});
+    ASSERT_TRUE(drop.position.has_value());
+    EXPECT_EQ(drop.position->x, 320);
+    EXPECT_EQ(drop.position->y, 260);
+    for (std::size_t index = 1; index + 1 < m_events.size(); ++index) {
+        EXPECT_EQ(m_events[index].kind, DragEventKind::Over);
+        EXPECT_TRUE(m_events[index].paths.empty());
+    }
+    // The page's own dragover and drop listeners never fired.
+    EXPECT_EQ(js("window.pageSaw.length"), "0") << js("window.pageSaw");
 }
 
 } // namespace
