@@ -1,5 +1,7 @@
 #include "WebViewSetup.h"
 
+#include <map>
+
 #include "GLibMainLoop.h"
 #include "WebViewAttachment.h"
 
@@ -10,10 +12,15 @@ namespace {
 // The process has one page bridge, made with the first web view from the
 // description the shell owns until the process ends, and one loop through
 // which answers from other threads reach the main thread. Neither is ever
-// destroyed: web views may still deliver work while the process ends.
+// destroyed: web views may still deliver work while the process ends. (A
+// program that makes web views from several descriptions, as tests do, gets
+// a bridge for each one's authority; all share the process's invoke key.)
 Bridge& process_bridge(AppDescription const& description)
 {
-    static auto* const bridge = new Bridge(*description.authority);
+    static std::map<AccessAuthority const*, Bridge*> bridges;
+    auto& bridge = bridges[description.authority.get()];
+    if (!bridge)
+        bridge = new Bridge(*description.authority);
     return *bridge;
 }
 
