@@ -1,5 +1,6 @@
 #include "WebViewPolicies.h"
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -24,27 +25,49 @@ std::set<WebKitWebView*>& policed_views()
 // the desktop portal where there is one. It frees itself once answered.
 class FileChooser {
 public:
+    // WebKitGTK's request tells whether the input takes several files but not
+    // whether it asks for folders, so the page is asked first: the input the
+    // user just clicked has the focus. An input that cannot be found that way
+    // gets a chooser for files.
     static void run(WebKitWebView* view, WebKitFileChooserRequest* request)
     {
-        new FileChooser(view, request);
+        static constexpr char const* asks_for_folders
+            = "(() => { const input = document.activeElement;"
+              " return !!(input && input.type === 'file' && input.webkitdirectory); })()";
+        struct Pending {
+            GObjectPtr<WebKitWebView> view;
+            GObjectPtr<WebKitFileChooserRequest> request;
+        };
+        auto* pending = new Pending {
+            GObjectPtr<WebKitWebView>::retain(view), GObjectPtr<WebKitFileChooserRequest>::retain(request)};
+        webkit_web_view_evaluate_javascript(
+            view, asks_for_folders, -1, nullptr, nullptr, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<Pending> pending {static_cast<Pending*>(data)};
+                auto* value
+                    = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                bool const folders = value && jsc_value_to_boolean(value);
+                if (value)
+                    g_object_unref(value);
+                new FileChooser(pending->view.get(), pending->request.get(), folders);
+            },
+            pending);
     }
 
 private:
-    FileChooser(WebKitWebView* view, WebKitFileChooserRequest* request)
+    FileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, bool folders)
         : m_request(WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request)))
     {
         GtkWindow* parent = nullptr;
         if (auto* root = gtk_widget_get_root(GTK_WIDGET(view)); root && GTK_IS_WINDOW(root))
             parent = GTK_WINDOW(root);
-        // WebKitGTK tells whether the input takes several files, but not
-        // whether it asks for folders: its requests are always for files.
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        m_native
-            = gtk_file_chooser_native_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+        m_native = gtk_file_chooser_native_new(nullptr, parent,
+            folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
         auto* chooser = GTK_FILE_CHOOSER(m_native);
         gtk_file_chooser_set_select_multiple(
             chooser, webkit_file_chooser_request_get_select_multiple(request));
-        if (auto* filter = webkit_file_chooser_request_get_mime_types_filter(request))
+        if (auto* filter = webkit_file_chooser_request_get_mime_types_filter(request); filter && !folders)
             gtk_file_chooser_add_filter(chooser, filter);
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(m_native), TRUE);
         g_signal_connect(m_native, "response", G_CALLBACK(&FileChooser::responded), this);

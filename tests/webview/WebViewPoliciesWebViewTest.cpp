@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <gdk/x11/gdkx.h>
@@ -174,42 +172,56 @@ TEST_F(PoliciesTest, AnEndedContentProcessLeavesTheWindowAsItIs)
 
 TEST_F(PoliciesTest, FileInputsOpenTheSystemChooser)
 {
-    char* path = nullptr;
-    auto const file = g_file_open_tmp("kelvary-chosen-XXXXXX.txt", &path, nullptr);
-    ASSERT_GE(file, 0);
-    close(file);
-    std::string const chosen = path;
-    g_free(path);
+    char* folder_name = g_dir_make_tmp("kelvary-chosen-XXXXXX", nullptr);
+    ASSERT_NE(folder_name, nullptr);
+    std::string const folder_path = folder_name;
+    g_free(folder_name);
+    std::string const chosen = folder_path + "/chosen.txt";
+    ASSERT_TRUE(g_file_set_contents(chosen.c_str(), "chosen", -1, nullptr));
 
-    load_page(marked_page("<input id='single' type='file'><input id='several' type='file' multiple>"));
+    load_page(marked_page("<input id='single' type='file'><input id='several' type='file' multiple>"
+                          "<input id='folder' type='file' webkitdirectory>"));
     struct Case {
         char const* input;
         bool accept;
         bool multiple;
+        GtkFileChooserAction action;
         char const* files;
     };
+    auto constexpr open = GTK_FILE_CHOOSER_ACTION_OPEN;
     Case const cases[] = {
-        {"single", false, false, "0"},
-        {"single", true, false, "1"},
-        {"several", true, true, "1"},
+        {"single", false, false, open, "0"},
+        {"single", true, false, open, "1"},
+        {"several", true, true, open, "1"},
         // Cancelling leaves the input as it was: still one file.
-        {"single", false, false, "1"},
+        {"single", false, false, open, "1"},
+        // A folder input gets a folder chooser, and the chosen folder goes to
+        // the page.
+        {"folder", true, true, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "1"},
     };
     for (auto const& test : cases) {
         SCOPED_TRACE(std::string(test.input) + (test.accept ? " accepted" : " cancelled"));
-        js("document.getElementById('" + std::string(test.input) + "').click(); true");
+        js("document.getElementById('" + std::string(test.input) + "').focus(); document.getElementById('"
+            + std::string(test.input) + "').click(); true");
         auto* dialog = wait_for_window([](GtkWindow* window) { return GTK_IS_FILE_CHOOSER(window); });
         ASSERT_NE(dialog, nullptr);
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        EXPECT_EQ(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(dialog)), test.multiple);
+        EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)), test.action);
+        bool const folder = test.action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+        if (!folder) {
+            EXPECT_EQ(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(dialog)), test.multiple);
+        }
         if (test.accept) {
-            auto* selected = g_file_new_for_path(chosen.c_str());
+            auto* selected = g_file_new_for_path(folder ? folder_path.c_str() : chosen.c_str());
             EXPECT_TRUE(gtk_file_chooser_set_file(GTK_FILE_CHOOSER(dialog), selected, nullptr));
             g_object_unref(selected);
             // The chooser selects the file once it has read its folder.
+            auto const wanted = folder ? folder_path : chosen;
             EXPECT_TRUE(run_main_loop_until([&] {
                 auto* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog));
-                bool const ready = file != nullptr;
+                char* path = file ? g_file_get_path(file) : nullptr;
+                bool const ready = path && wanted == path;
+                g_free(path);
                 g_clear_object(&file);
                 return ready;
             }));
@@ -225,10 +237,12 @@ TEST_F(PoliciesTest, FileInputsOpenTheSystemChooser)
         // The page learns of the choice a moment later.
         EXPECT_TRUE(run_main_loop_until([&] { return js(input + ".files.length") == test.files; }, 3s));
         if (test.accept) {
-            EXPECT_EQ(js(input + ".files[0].name"), js_string(chosen.substr(chosen.rfind('/') + 1)));
+            auto const handed = test.action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER ? folder_path : chosen;
+            EXPECT_EQ(js(input + ".files[0].name"), js_string(handed.substr(handed.rfind('/') + 1)));
         }
     }
     g_remove(chosen.c_str());
+    g_rmdir(folder_path.c_str());
 }
 
 // Camera requests from the service's pages are granted; from any other
