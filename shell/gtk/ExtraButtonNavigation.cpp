@@ -6,6 +6,7 @@
 #include <gdk/x11/gdkx.h>
 #endif
 
+#include "CallbackGuard.h"
 #include "shell/ExtraMouseButton.h"
 
 namespace kelvary {
@@ -89,12 +90,12 @@ ExtraButtonNavigation::~ExtraButtonNavigation()
 
 void ExtraButtonNavigation::pressed(GtkGestureClick* gesture, int presses, double x, double y, gpointer self)
 {
-    static_cast<ExtraButtonNavigation*>(self)->handle(gesture, true, presses, x, y);
+    guard_callback([&] { static_cast<ExtraButtonNavigation*>(self)->handle(gesture, true, presses, x, y); });
 }
 
 void ExtraButtonNavigation::released(GtkGestureClick* gesture, int presses, double x, double y, gpointer self)
 {
-    static_cast<ExtraButtonNavigation*>(self)->handle(gesture, false, presses, x, y);
+    guard_callback([&] { static_cast<ExtraButtonNavigation*>(self)->handle(gesture, false, presses, x, y); });
 }
 
 void ExtraButtonNavigation::handle(GtkGestureClick* gesture, bool press, int presses, double x, double y)

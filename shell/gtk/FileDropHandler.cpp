@@ -1,5 +1,7 @@
 #include "FileDropHandler.h"
 
+#include "CallbackGuard.h"
+
 namespace kelvary {
 
 // One drag over the web view, from enter to drop or leave.
@@ -189,45 +191,53 @@ void FileDropHandler::post(DragEvent event)
 GdkDragAction FileDropHandler::drag_enter(
     GtkDropTargetAsync*, GdkDrop* drop, double x, double y, gpointer self)
 {
-    auto& handler = *static_cast<FileDropHandler*>(self);
-    handler.begin(drop);
-    handler.queue(event_at(DragEventKind::Enter, x, y));
+    guard_callback([&] {
+        auto& handler = *static_cast<FileDropHandler*>(self);
+        handler.begin(drop);
+        handler.queue(event_at(DragEventKind::Enter, x, y));
+    });
+    // Every drag is taken, as a copy: the pointer shows the copy cursor.
     return GDK_ACTION_COPY;
 }
 
 GdkDragAction FileDropHandler::drag_motion(GtkDropTargetAsync*, GdkDrop*, double x, double y, gpointer self)
 {
-    static_cast<FileDropHandler*>(self)->queue(event_at(DragEventKind::Over, x, y));
+    guard_callback([&] { static_cast<FileDropHandler*>(self)->queue(event_at(DragEventKind::Over, x, y)); });
+    // Every drag is taken, as a copy: the pointer shows the copy cursor.
     return GDK_ACTION_COPY;
 }
 
 void FileDropHandler::drag_leave(GtkDropTargetAsync*, GdkDrop*, gpointer self)
 {
-    auto& handler = *static_cast<FileDropHandler*>(self);
-    if (!handler.m_drag)
-        return;
-    // GTK reports the pointer leaving after a drop as well; the drag ended
-    // with the drop then, and only a drag that left without dropping gets a
-    // leave event.
-    if (!handler.m_drag->dropped) {
-        DragEvent leave;
-        leave.kind = DragEventKind::Leave;
-        handler.queue(std::move(leave));
-    }
-    // A drag whose file list is still being read keeps its events until the
-    // read ends; the drag itself lives on in the read.
-    if (handler.m_drag->paths)
-        handler.m_drag.reset();
+    guard_callback([&] {
+        auto& handler = *static_cast<FileDropHandler*>(self);
+        if (!handler.m_drag)
+            return;
+        // GTK reports the pointer leaving after a drop as well; the drag ended
+        // with the drop then, and only a drag that left without dropping gets a
+        // leave event.
+        if (!handler.m_drag->dropped) {
+            DragEvent leave;
+            leave.kind = DragEventKind::Leave;
+            handler.queue(std::move(leave));
+        }
+        // A drag whose file list is still being read keeps its events until the
+        // read ends; the drag itself lives on in the read.
+        if (handler.m_drag->paths)
+            handler.m_drag.reset();
+    });
 }
 
 gboolean FileDropHandler::drop(GtkDropTargetAsync*, GdkDrop* drop, double x, double y, gpointer self)
 {
-    auto& handler = *static_cast<FileDropHandler*>(self);
-    if (!handler.m_drag || handler.m_drag->drop != drop)
-        handler.begin(drop);
-    handler.m_drag->dropped = true;
-    handler.m_drag->finish_pending = true;
-    handler.queue(event_at(DragEventKind::Drop, x, y));
+    guard_callback([&] {
+        auto& handler = *static_cast<FileDropHandler*>(self);
+        if (!handler.m_drag || handler.m_drag->drop != drop)
+            handler.begin(drop);
+        handler.m_drag->dropped = true;
+        handler.m_drag->finish_pending = true;
+        handler.queue(event_at(DragEventKind::Drop, x, y));
+    });
     return TRUE;
 }
 

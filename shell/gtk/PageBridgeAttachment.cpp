@@ -6,6 +6,7 @@
 
 #include <libsoup/soup.h>
 
+#include "CallbackGuard.h"
 #include "bridge/RandomSource.h"
 #include "bridge/SchemeTransport.h"
 #include "bridge/scripts/PageScripts.h"
@@ -303,31 +304,35 @@ PageBridgeAttachment* PageBridgeAttachment::of(WebKitWebView* view)
 
 void PageBridgeAttachment::app_scheme_request(WebKitURISchemeRequest* request, gpointer)
 {
-    auto* attachment = of(webkit_uri_scheme_request_get_web_view(request));
-    if (!attachment) {
-        finish_with_error(request, "the web view is gone");
-        return;
-    }
-    attachment->serve_app_scheme(request);
+    guard_callback([&] {
+        auto* attachment = of(webkit_uri_scheme_request_get_web_view(request));
+        if (!attachment) {
+            finish_with_error(request, "the web view is gone");
+            return;
+        }
+        attachment->serve_app_scheme(request);
+    });
 }
 
 void PageBridgeAttachment::bridge_scheme_request(WebKitURISchemeRequest* request, gpointer context_bridge)
 {
-    auto* attachment = of(webkit_uri_scheme_request_get_web_view(request));
-    if (attachment) {
-        attachment->serve_bridge_scheme(request);
-        return;
-    }
-    // A request from a web view that is gone, or that never had the bridge,
-    // still gets the bridge's answer: there is no call without a web view.
-    auto* bridge = static_cast<Bridge*>(context_bridge);
-    auto read = read_request(request);
-    if (!bridge || read.is_error()) {
-        finish_with_error(request, "failed to acquire webview reference");
-        return;
-    }
-    bridge->handle_scheme_request(read.value(), WebviewContext {},
-        [request](SchemeResponse response) { finish_with(request, response); });
+    guard_callback([&] {
+        auto* attachment = of(webkit_uri_scheme_request_get_web_view(request));
+        if (attachment) {
+            attachment->serve_bridge_scheme(request);
+            return;
+        }
+        // A request from a web view that is gone, or that never had the bridge,
+        // still gets the bridge's answer: there is no call without a web view.
+        auto* bridge = static_cast<Bridge*>(context_bridge);
+        auto read = read_request(request);
+        if (!bridge || read.is_error()) {
+            finish_with_error(request, "failed to acquire webview reference");
+            return;
+        }
+        bridge->handle_scheme_request(read.value(), WebviewContext {},
+            [request](SchemeResponse response) { finish_with(request, response); });
+    });
 }
 
 void PageBridgeAttachment::serve_app_scheme(WebKitURISchemeRequest* request)
@@ -362,12 +367,7 @@ void PageBridgeAttachment::script_message_received(WebKitUserContentManager*, JS
     char* text = jsc_value_to_string(value);
     std::string message = text ? text : "";
     g_free(text);
-    try {
-        static_cast<PageBridgeAttachment*>(self)->receive_message(std::move(message));
-    } catch (...) {
-        // Nothing may cross back into WebKit; a message the shell failed on is
-        // a message the page gets no answer for.
-    }
+    guard_callback([&] { static_cast<PageBridgeAttachment*>(self)->receive_message(std::move(message)); });
 }
 
 void PageBridgeAttachment::receive_message(std::string text)

@@ -1,5 +1,7 @@
 #include "PageEvaluator.h"
 
+#include "CallbackGuard.h"
+
 #include <memory>
 
 namespace kelvary {
@@ -67,17 +69,19 @@ void PageEvaluator::run_now(std::string const& script, std::function<void(JSCVal
 
 void PageEvaluator::load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self)
 {
-    if (event != WEBKIT_LOAD_COMMITTED)
-        return;
-    auto& evaluator = *static_cast<PageEvaluator*>(self);
-    auto const* uri = webkit_web_view_get_uri(view);
-    evaluator.m_committed_url = uri ? uri : "";
-    for (auto const& script : evaluator.m_pending.take_at_commit())
-        evaluator.run_now(script, nullptr);
-    for (auto const& hook : evaluator.on_commit) {
-        if (hook)
-            hook();
-    }
+    guard_callback([&] {
+        if (event != WEBKIT_LOAD_COMMITTED)
+            return;
+        auto& evaluator = *static_cast<PageEvaluator*>(self);
+        auto const* uri = webkit_web_view_get_uri(view);
+        evaluator.m_committed_url = uri ? uri : "";
+        for (auto const& script : evaluator.m_pending.take_at_commit())
+            evaluator.run_now(script, nullptr);
+        for (auto const& hook : evaluator.on_commit) {
+            if (hook)
+                hook();
+        }
+    });
 }
 
 } // namespace kelvary

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "CallbackGuard.h"
 #include "MediaPermissionPrompt.h"
 #include "bridge/AppScheme.h"
 #include "shell/WebViewPolicy.h"
@@ -165,40 +166,43 @@ std::string WebViewPolicies::page_origin() const
 gboolean WebViewPolicies::decide_policy(
     WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
 {
-    switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-        auto* action = webkit_navigation_policy_decision_get_navigation_action(
-            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        auto* request = webkit_navigation_action_get_request(action);
-        auto const* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-        // WebKitGTK does not mark an action that will become a download (a
-        // link with the download attribute); such a download is refused as it
-        // starts instead, so nothing is ever saved.
-        NavigationQuestion question {false, uri ? uri : "", true};
-        if (decide_navigation(question) == PolicyVerdict::Allow)
-            webkit_policy_decision_use(decision);
-        else
+    guard_callback([&] {
+        switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+            auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            auto* request = webkit_navigation_action_get_request(action);
+            auto const* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+            // WebKitGTK does not mark an action that will become a download
+            // (a link with the download attribute); such a download is
+            // refused as it starts instead, so nothing is ever saved.
+            NavigationQuestion question {false, uri ? uri : "", true};
+            if (decide_navigation(question) == PolicyVerdict::Allow)
+                webkit_policy_decision_use(decision);
+            else
+                webkit_policy_decision_ignore(decision);
+            return;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            // No new-window policy exists: nothing opens and the page stays.
             webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-        // No new-window policy exists: nothing opens and the page stays.
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
-        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-        // The engine's own default would download a type it cannot show, and
-        // using it anyway would show its bytes as text; stopping the load
-        // keeps the current page and saves nothing.
-        if (decide_response(webkit_response_policy_decision_is_mime_type_supported(response))
-            == PolicyVerdict::Allow)
-            webkit_policy_decision_use(decision);
-        else
-            webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
-    }
-    return FALSE;
+            return;
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            // The engine's own default would download a type it cannot show,
+            // and using it anyway would show its bytes as text; stopping the
+            // load keeps the current page and saves nothing.
+            if (decide_response(webkit_response_policy_decision_is_mime_type_supported(response))
+                == PolicyVerdict::Allow)
+                webkit_policy_decision_use(decision);
+            else
+                webkit_policy_decision_ignore(decision);
+            return;
+        }
+        }
+        webkit_policy_decision_use(decision);
+    });
+    return TRUE;
 }
 
 GtkWidget* WebViewPolicies::create_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer)
@@ -229,32 +233,34 @@ gboolean WebViewPolicies::script_dialog(WebKitWebView*, WebKitScriptDialog* dial
 gboolean WebViewPolicies::permission_request(
     WebKitWebView* view, WebKitPermissionRequest* request, gpointer self)
 {
-    auto& policies = *static_cast<WebViewPolicies*>(self);
-    // WebKitGTK does not say which frame asks, so the origin is the
-    // top-level page's: a frame inside the service's page gets capture only
-    // where that page delegated it to the frame.
-    auto const origin = policies.page_origin();
-    auto const verdict = decide_media_capture(origin, policies.m_service_origin);
-    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
-        if (verdict == MediaCaptureVerdict::Grant)
+    guard_callback([&] {
+        auto& policies = *static_cast<WebViewPolicies*>(self);
+        // WebKitGTK does not say which frame asks, so the origin is the
+        // top-level page's: a frame inside the service's page gets capture only
+        // where that page delegated it to the frame.
+        auto const origin = policies.page_origin();
+        auto const verdict = decide_media_capture(origin, policies.m_service_origin);
+        if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+            if (verdict == MediaCaptureVerdict::Grant)
+                webkit_permission_request_allow(request);
+            else
+                MediaPermissionPrompt::ask(view, WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request), origin);
+            return;
+        }
+        // Device names and identifiers come with capture: the service's pages get
+        // them, and other pages once the user allowed capture.
+        if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request) && verdict == MediaCaptureVerdict::Grant) {
             webkit_permission_request_allow(request);
-        else
-            MediaPermissionPrompt::ask(view, WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request), origin);
-        return TRUE;
-    }
-    // Device names and identifiers come with capture: the service's pages get
-    // them, and other pages once the user allowed capture.
-    if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request) && verdict == MediaCaptureVerdict::Grant) {
-        webkit_permission_request_allow(request);
-        return TRUE;
-    }
-    webkit_permission_request_deny(request);
+            return;
+        }
+        webkit_permission_request_deny(request);
+    });
     return TRUE;
 }
 
 gboolean WebViewPolicies::run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer)
 {
-    FileChooser::run(view, request);
+    guard_callback([&] { FileChooser::run(view, request); });
     return TRUE;
 }
 
