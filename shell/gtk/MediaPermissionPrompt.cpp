@@ -1,5 +1,7 @@
 #include "MediaPermissionPrompt.h"
 
+#include "CallbackGuard.h"
+
 namespace kelvary {
 
 std::string MediaPermissionPrompt::question_for(
@@ -95,25 +97,27 @@ void MediaPermissionPrompt::decide(bool allow)
 
 void MediaPermissionPrompt::allow_clicked(GtkButton*, gpointer self)
 {
-    static_cast<MediaPermissionPrompt*>(self)->decide(true);
+    guard_callback([&] { static_cast<MediaPermissionPrompt*>(self)->decide(true); });
 }
 
 void MediaPermissionPrompt::deny_clicked(GtkButton*, gpointer self)
 {
-    static_cast<MediaPermissionPrompt*>(self)->decide(false);
+    guard_callback([&] { static_cast<MediaPermissionPrompt*>(self)->decide(false); });
 }
 
 gboolean MediaPermissionPrompt::close_requested(GtkWindow*, gpointer self)
 {
-    static_cast<MediaPermissionPrompt*>(self)->decide(false);
+    guard_callback([&] { static_cast<MediaPermissionPrompt*>(self)->decide(false); });
     return TRUE;
 }
 
 void MediaPermissionPrompt::web_view_gone(gpointer self, GObject*)
 {
-    auto& prompt = *static_cast<MediaPermissionPrompt*>(self);
-    prompt.m_view = nullptr;
-    prompt.decide(false);
+    guard_callback([&] {
+        auto& prompt = *static_cast<MediaPermissionPrompt*>(self);
+        prompt.m_view = nullptr;
+        prompt.decide(false);
+    });
 }
 
 } // namespace kelvary

@@ -50,7 +50,8 @@ public:
                 bool const folders = value && jsc_value_to_boolean(value);
                 if (value)
                     g_object_unref(value);
-                new FileChooser(pending->view.get(), pending->request.get(), folders);
+                guard_callback(
+                    [&] { new FileChooser(pending->view.get(), pending->request.get(), folders); });
             },
             pending);
     }
@@ -84,7 +85,12 @@ private:
 
     static void responded(GtkNativeDialog* dialog, int response, gpointer self)
     {
-        auto* chooser = static_cast<FileChooser*>(self);
+        guard_callback([&] { static_cast<FileChooser*>(self)->answer(dialog, response); });
+    }
+
+    // Answers the request once and frees the chooser.
+    void answer(GtkNativeDialog* dialog, int response)
+    {
         std::vector<std::string> paths;
         if (response == GTK_RESPONSE_ACCEPT) {
             G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -104,20 +110,20 @@ private:
         if (paths.empty()) {
             // Cancelled, or only files without a local path: the input stays
             // as it was.
-            webkit_file_chooser_request_cancel(chooser->m_request);
+            webkit_file_chooser_request_cancel(m_request);
         } else {
             std::vector<char const*> list;
             for (auto const& path : paths)
                 list.push_back(path.c_str());
             list.push_back(nullptr);
-            webkit_file_chooser_request_select_files(chooser->m_request, list.data());
+            webkit_file_chooser_request_select_files(m_request, list.data());
         }
-        g_signal_handlers_disconnect_by_data(dialog, self);
+        g_signal_handlers_disconnect_by_data(dialog, this);
         // The chooser goes away now, not whenever its last reference does.
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
         gtk_native_dialog_destroy(dialog);
         G_GNUC_END_IGNORE_DEPRECATIONS
-        delete chooser;
+        delete this;
     }
 
     WebKitFileChooserRequest* m_request;
