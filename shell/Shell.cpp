@@ -53,7 +53,9 @@ ErrorOr<void> ShellRuntime::set_up()
     if (auto connected = m_application->set_up(); connected.is_error())
         return connected.error();
 
-    // The built-in command families are registered here by the page bridge.
+    // The built-in command families are registered by the page bridge when it is
+    // made for the first web view, before that view's first load. No page can
+    // reach a family earlier, so nothing observable depends on doing it sooner.
 
     auto menu
         = build_default_menu(m_description.product, m_description.config, m_application->running_name());
