@@ -192,6 +192,7 @@ set title "Kelvary against its targets (median, min to max over the rounds)"
 set ytics nomirror
 set yrange [-0.7:{len(checks.rows) - 0.3}] reverse
 set xrange [0:*]
+set offsets 0, 0.15, 0, 0
 set xlabel "ratio"
 set grid xtics
 set key bottom right
