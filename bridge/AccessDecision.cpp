@@ -38,7 +38,9 @@ CallOrigin classify_call_origin(std::string_view page_url)
     auto url = Url::parse(page_url);
     if (url.is_error())
         return CallOrigin::remote_origin(std::string {page_url});
-    auto base = Url::parse(names::app_base_url);
+    // The base URL is a constant, so it is parsed once rather than on every
+    // call.
+    static auto const base = Url::parse(names::app_base_url);
     if (base.is_error())
         return CallOrigin::remote_origin(std::string {page_url});
     auto const& page = url.value();

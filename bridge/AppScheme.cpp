@@ -55,11 +55,9 @@ std::string_view app_scheme_path(std::string_view url)
     auto cut = url.find_first_of("?#");
     if (cut != std::string_view::npos)
         url = url.substr(0, cut);
-    std::string prefix {names::app_scheme};
-    prefix += "://localhost";
-    if (!url.starts_with(prefix))
+    if (!url.starts_with(names::app_base_url))
         return {};
-    return url.substr(prefix.size());
+    return url.substr(names::app_base_url.size());
 }
 
 std::string webview_origin_text(std::string_view url)

@@ -50,7 +50,8 @@ Bridge::Bridge(AccessAuthority const& authority, InvokeKey key)
 void Bridge::handle_scheme_request(
     SchemeRequest const& request, WebviewContext const& context, std::function<void(SchemeResponse)> respond)
 {
-    auto send = [&respond](SchemeResponse response) {
+    // Every response, early or from the responder, leaves through here.
+    auto send = [respond = std::move(respond)](SchemeResponse response) {
         finish_bridge_response(response);
         respond(std::move(response));
     };
@@ -73,11 +74,7 @@ void Bridge::handle_scheme_request(
         send(text_response(500, call.error().message()));
         return;
     }
-    Responder responder {[respond = std::move(respond)](Answer answer) {
-        auto response = response_for_answer(answer);
-        finish_bridge_response(response);
-        respond(std::move(response));
-    }};
+    Responder responder {[send = std::move(send)](Answer answer) { send(response_for_answer(answer)); }};
     accept_call(call.release_value(), context, std::move(responder));
 }
 

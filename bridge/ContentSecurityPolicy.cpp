@@ -115,15 +115,6 @@ std::vector<std::string>& PolicyMap::sources(std::string_view directive)
     return m_directives.emplace_back(std::string {directive}, std::vector<std::string> {}).second;
 }
 
-std::vector<std::string> const* PolicyMap::find(std::string_view directive) const
-{
-    for (auto const& [name, sources] : m_directives) {
-        if (name == directive)
-            return &sources;
-    }
-    return nullptr;
-}
-
 std::string PolicyMap::to_header_text() const
 {
     std::string text;

@@ -21,12 +21,9 @@ public:
 
     // The sources of a directive, created empty when absent.
     std::vector<std::string>& sources(std::string_view directive);
-    [[nodiscard]] std::vector<std::string> const* find(std::string_view directive) const;
 
     // "name source source; name source": the header form, without a final ";".
     [[nodiscard]] std::string to_header_text() const;
-
-    [[nodiscard]] auto const& directives() const { return m_directives; }
 
 private:
     std::vector<std::pair<std::string, std::vector<std::string>>> m_directives;

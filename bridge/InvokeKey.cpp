@@ -1,8 +1,6 @@
 #include "bridge/InvokeKey.h"
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 
 #include "bridge/RandomSource.h"
 #include "bridge/Z85.h"
@@ -12,10 +10,7 @@ namespace kelvary {
 InvokeKey InvokeKey::generate()
 {
     std::array<std::uint8_t, 16> bytes {};
-    if (fill_random(bytes).is_error()) {
-        std::fputs("failed to get random bytes\n", stderr);
-        std::abort();
-    }
+    fill_random_or_die(bytes);
     return InvokeKey {*z85_encode(bytes)};
 }
 

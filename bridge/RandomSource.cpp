@@ -22,13 +22,18 @@ ErrorOr<void> fill_random(std::span<std::uint8_t> buffer)
     return {};
 }
 
-std::uint64_t random_u64_or_die()
+void fill_random_or_die(std::span<std::uint8_t> buffer)
 {
-    std::array<std::uint8_t, sizeof(std::uint64_t)> bytes {};
-    if (fill_random(bytes).is_error()) {
+    if (fill_random(buffer).is_error()) {
         std::fputs("failed to get random bytes\n", stderr);
         std::abort();
     }
+}
+
+std::uint64_t random_u64_or_die()
+{
+    std::array<std::uint8_t, sizeof(std::uint64_t)> bytes {};
+    fill_random_or_die(bytes);
     std::uint64_t value = 0;
     std::memcpy(&value, bytes.data(), bytes.size());
     return value;

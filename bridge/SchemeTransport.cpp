@@ -10,18 +10,13 @@ namespace kelvary {
 
 namespace {
 
-std::string header_text(std::string_view name)
-{
-    return std::string {name};
-}
-
 ErrorOr<std::string> required_text_header(HeaderList const& headers, std::string_view name)
 {
     auto value = find_header(headers, name);
     if (!value)
-        return Error {"missing " + header_text(name) + " header"};
+        return Error {"missing " + std::string {name} + " header"};
     if (!is_visible_ascii(*value))
-        return Error {header_text(name) + " header value must be a string"};
+        return Error {std::string {name} + " header value must be a string"};
     return std::string {*value};
 }
 
@@ -32,7 +27,7 @@ ErrorOr<std::uint32_t> required_number_header(HeaderList const& headers, std::st
         return text.error();
     auto number = parse_decimal_u32(text.value());
     if (!number)
-        return Error {header_text(name) + " header value must be a numeric string"};
+        return Error {std::string {name} + " header value must be a numeric string"};
     return *number;
 }
 
@@ -72,14 +67,12 @@ ErrorOr<InvokeRequest> parse_bridge_request(SchemeRequest const& request)
         return key.error();
     call.invoke_key = key.release_value();
 
-    auto origin = find_header(request.headers, "Origin");
-    if (!origin)
-        return Error {"missing Origin header"};
-    if (!is_visible_ascii(*origin))
-        return Error {"Origin header value must be a string"};
-    if (Url::parse(*origin).is_error())
+    auto origin = required_text_header(request.headers, "Origin");
+    if (origin.is_error())
+        return origin.error();
+    if (Url::parse(origin.value()).is_error())
         return Error {"Origin header is not a valid URL"};
-    call.page_url = *origin;
+    call.page_url = origin.release_value();
 
     auto callback = required_number_header(request.headers, names::callback_header);
     if (callback.is_error())

@@ -1,6 +1,6 @@
 #include "bridge/Url.h"
 
-#include <array>
+#include <algorithm>
 #include <charconv>
 #include <curl/curl.h>
 #include <memory>
@@ -66,8 +66,7 @@ std::optional<std::string> get_part(CURLU* handle, CURLUPart part)
 
 bool is_special_scheme(std::string_view scheme)
 {
-    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp"
-        || scheme == "file";
+    return std::ranges::find(special_schemes, scheme) != special_schemes.end();
 }
 
 std::optional<std::uint16_t> default_port_for_scheme(std::string_view scheme)
@@ -96,7 +95,7 @@ ErrorOr<Url> Url::parse(std::string_view text)
     Url url;
     url.m_scheme = to_ascii_lower(*scheme);
     std::string_view rest = text.substr(scheme->size() + 1);
-    if (!rest.starts_with("//") && url.m_scheme != "file" && !is_special_scheme(url.m_scheme)) {
+    if (!rest.starts_with("//") && !is_special_scheme(url.m_scheme)) {
         // A URL without an authority: an opaque path, then query and fragment.
         auto fragment_start = rest.find('#');
         if (fragment_start != std::string_view::npos) {

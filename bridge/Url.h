@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,11 @@ private:
     std::string m_query;
     std::string m_fragment;
 };
+
+// The schemes whose URLs always have a host; URL patterns read paths of these
+// schemes in "/"-separated segments.
+inline constexpr std::array<std::string_view, 6> special_schemes {
+    "ftp", "file", "http", "https", "ws", "wss"};
 
 [[nodiscard]] std::optional<std::uint16_t> default_port_for_scheme(std::string_view scheme);
 [[nodiscard]] bool is_special_scheme(std::string_view scheme);

@@ -470,7 +470,13 @@ enum class ParserState {
     Done
 };
 
-constexpr std::array special_schemes {"ftp", "file", "http", "https", "ws", "wss"};
+// Whether a compiled protocol pattern matches any special scheme; the path of
+// such a pattern is read in "/"-separated segments.
+bool matches_special_scheme(PatternComponent const& protocol)
+{
+    return std::ranges::any_of(
+        special_schemes, [&](std::string_view scheme) { return protocol.matches(scheme); });
+}
 
 // Splits a whole-URL pattern into its component patterns by walking its
 // tokens, as the URL Pattern standard's constructor-string parser does.
@@ -530,9 +536,7 @@ private:
                     = PatternComponent::compile(component_text(), PatternComponent::default_options());
                 if (protocol.is_error())
                     return protocol.error();
-                bool special = false;
-                for (auto const* scheme : special_schemes)
-                    special = special || protocol.value().matches(scheme);
+                bool special = matches_special_scheme(protocol.value());
                 auto next_state = ParserState::Pathname;
                 std::size_t skip = 1;
                 if (is_char(m_index + 1, "/") && is_char(m_index + 2, "/")) {
@@ -567,36 +571,36 @@ private:
                 --m_bracket_depth;
             else if (is_char(m_index, ":") && m_bracket_depth == 0)
                 change_state(ParserState::Port, 1);
-            else if (is_char(m_index, "/"))
-                change_state(ParserState::Pathname, 0);
-            else if (is_search_prefix(m_index))
-                change_state(ParserState::Search, 1);
-            else if (is_char(m_index, "#"))
-                change_state(ParserState::Hash, 1);
+            else
+                end_component_at_delimiter(ParserState::Pathname);
             break;
         case ParserState::Port:
-            if (is_char(m_index, "/"))
-                change_state(ParserState::Pathname, 0);
-            else if (is_search_prefix(m_index))
-                change_state(ParserState::Search, 1);
-            else if (is_char(m_index, "#"))
-                change_state(ParserState::Hash, 1);
+            end_component_at_delimiter(ParserState::Pathname);
             break;
         case ParserState::Pathname:
-            if (is_search_prefix(m_index))
-                change_state(ParserState::Search, 1);
-            else if (is_char(m_index, "#"))
-                change_state(ParserState::Hash, 1);
+            end_component_at_delimiter(ParserState::Search);
             break;
         case ParserState::Search:
-            if (is_char(m_index, "#"))
-                change_state(ParserState::Hash, 1);
+            end_component_at_delimiter(ParserState::Hash);
             break;
         case ParserState::Hash:
         case ParserState::Done:
             break;
         }
         return {};
+    }
+
+    // Moves on when the current token starts a later component: "/" the path,
+    // a "?" the search, "#" the hash. Only components from `first` on can
+    // still follow the one being read.
+    void end_component_at_delimiter(ParserState first)
+    {
+        if (first <= ParserState::Pathname && is_char(m_index, "/"))
+            change_state(ParserState::Pathname, 0);
+        else if (first <= ParserState::Search && is_search_prefix(m_index))
+            change_state(ParserState::Search, 1);
+        else if (is_char(m_index, "#"))
+            change_state(ParserState::Hash, 1);
     }
 
     bool is_char(std::size_t index, std::string_view value) const
@@ -692,13 +696,7 @@ private:
         if (!m_result.protocol)
             return false;
         auto protocol = PatternComponent::compile(*m_result.protocol, PatternComponent::default_options());
-        if (protocol.is_error())
-            return false;
-        for (auto const* scheme : special_schemes) {
-            if (protocol.value().matches(scheme))
-                return true;
-        }
-        return false;
+        return !protocol.is_error() && matches_special_scheme(protocol.value());
     }
 
     std::string_view m_input;
@@ -731,9 +729,7 @@ ErrorOr<UrlPattern> UrlPattern::from_init(Init const& init)
     auto protocol = PatternComponent::compile(protocol_text, PatternComponent::default_options());
     if (protocol.is_error())
         return protocol.error();
-    bool special = false;
-    for (auto const* scheme : special_schemes)
-        special = special || protocol.value().matches(scheme);
+    bool special = matches_special_scheme(protocol.value());
 
     auto port_text = init.port.value_or("*");
     if (init.protocol) {
@@ -746,8 +742,9 @@ ErrorOr<UrlPattern> UrlPattern::from_init(Init const& init)
         std::string text;
         PatternComponent::Options options;
     };
-    std::array<Source, ComponentCount> sources {{
-        {protocol_text, PatternComponent::default_options()},
+    // The protocol is compiled above already; the other components follow it
+    // in order.
+    std::array<Source, ComponentCount - 1> sources {{
         {init.username.value_or("*"), PatternComponent::default_options()},
         {init.password.value_or("*"), PatternComponent::default_options()},
         {init.hostname.value_or("*"), PatternComponent::hostname_options()},
@@ -758,6 +755,7 @@ ErrorOr<UrlPattern> UrlPattern::from_init(Init const& init)
         {init.hash.value_or("*"), PatternComponent::default_options()},
     }};
     UrlPattern pattern;
+    pattern.m_components.push_back(protocol.release_value());
     for (auto const& source : sources) {
         auto component = PatternComponent::compile(source.text, source.options);
         if (component.is_error())

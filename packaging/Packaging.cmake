@@ -94,10 +94,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
 
 # The packaging checks live with the other tests but depend on the rules above,
-# so they are added here unless the test tree already picked them up.
+# so they are added here rather than from the test tree's list of areas.
 if(KELVARY_BUILD_TESTS)
-    get_property(test_areas DIRECTORY ${PROJECT_SOURCE_DIR}/tests PROPERTY SUBDIRECTORIES)
-    if(NOT ${PROJECT_SOURCE_DIR}/tests/packaging IN_LIST test_areas)
-        add_subdirectory(${PROJECT_SOURCE_DIR}/tests/packaging ${PROJECT_BINARY_DIR}/tests/packaging)
-    endif()
+    add_subdirectory(${PROJECT_SOURCE_DIR}/tests/packaging ${PROJECT_BINARY_DIR}/tests/packaging)
 endif()

@@ -2,7 +2,7 @@
 
 namespace kelvary {
 
-bool PendingEvaluations::defer(std::string script)
+bool PendingEvaluations::defer(std::string&& script)
 {
     std::lock_guard guard {m_mutex};
     if (!m_scripts)

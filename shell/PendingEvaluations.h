@@ -15,8 +15,8 @@ namespace kelvary {
 class PendingEvaluations {
 public:
     // Keeps the script when the list still exists and says so; false means the
-    // caller must run it now.
-    [[nodiscard]] bool defer(std::string script);
+    // caller must run it now, and the script was left untouched for it.
+    [[nodiscard]] bool defer(std::string&& script);
 
     // The first commit: hands back the kept scripts and drops the list for
     // good. Later calls hand back nothing.

@@ -26,29 +26,26 @@ void run_entry(EntryParts parts, AssetTable assets)
         parts.run_builder_thread = run_on_builder_thread;
 
     // Written by the builder thread only; read here only after it has been
-    // joined, so no lock is needed.
+    // joined, so no lock is needed. It stays empty when building failed.
     std::optional<AppDescription> description;
-    bool builder_failed = false;
 
     auto spawned = parts.run_builder_thread([&] {
         try {
             auto built = parts.build_description(std::move(assets));
             if (built.is_error()) {
                 write_fatal_report(names::builder_thread_name, built.error().debug());
-                builder_failed = true;
                 return;
             }
             description.emplace(built.release_value());
         } catch (std::exception const& exception) {
             write_fatal_report(
                 names::builder_thread_name, std::string {"unexpected exception: "} + exception.what());
-            builder_failed = true;
         }
     });
     if (spawned.is_error())
         die(main_thread_name, "unable to create thread with 8MiB stack: " + spawned.error().debug());
 
-    if (builder_failed || !description.has_value()) {
+    if (!description.has_value()) {
         write_to_stderr(std::string {names::builder_failed_message} + "\n");
         std::fflush(nullptr);
         std::_Exit(fatal_exit_status);

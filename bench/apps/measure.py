@@ -85,8 +85,6 @@ def make_server(beacons):
             url = urllib.parse.urlsplit(self.path)
             if url.path in pages:
                 self._reply(200, pages[url.path], "text/html; charset=utf-8")
-            elif url.path == "/favicon.ico":
-                self._reply(404)
             else:
                 self._reply(404)
 
@@ -294,11 +292,10 @@ def main():
     if not arguments.skip_bridge:
         raw = Program("baseline", [arguments.baseline, "{url}", "--bridge"])
         kelvary = programs[1]
-        pairs = [("scheme", kelvary, "scheme"), ("scheme", raw, "raw-scheme"),
-                 ("message", kelvary, "message"), ("message", raw, "raw-message")]
+        pairs = [(kelvary, "scheme"), (raw, "raw-scheme"), (kelvary, "message"), (raw, "raw-message")]
         for run in range(arguments.bridge_runs):
             round_figures = {}
-            for transport, program, mode in pairs if run % 2 == 0 else list(reversed(pairs)):
+            for program, mode in pairs if run % 2 == 0 else list(reversed(pairs)):
                 round_figures[mode] = measure_bridge(program, mode, base_url, beacons, arguments.bridge_calls)
                 print(f"bridge round {run + 1}: {mode} {round_figures[mode]}", file=sys.stderr)
             results["bridge"].append(round_figures)

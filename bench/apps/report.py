@@ -100,8 +100,7 @@ def main():
     for other in [name for name in names if name != "kelvary"]:
         start_ratio = spread([r["kelvary"]["start_ms"] / r[other]["start_ms"] for r in rounds])
         memory_ratio = spread([r["kelvary"]["pss_mib"] / r[other]["pss_mib"] for r in rounds])
-        bound = 1.0
-        checks.add(f"start-up, kelvary / {other}", start_ratio, bound, True)
+        checks.add(f"start-up, kelvary / {other}", start_ratio, 1.0, True)
         checks.add(f"PSS, kelvary / {other}", memory_ratio, 0.7, True)
 
     # Bridge round trips.

@@ -2,29 +2,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string_view>
+
 namespace {
 
-// The app scheme decompresses the start page on every request, so this is the
-// cost each load of it pays.
-void lookup_start_page(benchmark::State& state)
+// The app scheme decompresses the start page on every request, so looking it up
+// is the cost each load of it pays; a missing key is the floor under that.
+void lookup(benchmark::State& state, std::string_view key)
 {
     auto table = kelvary::embedded_asset_table();
     for (auto _ : state) {
-        auto page = table.lookup("/index.html");
+        auto page = table.lookup(key);
         benchmark::DoNotOptimize(page);
     }
 }
-BENCHMARK(lookup_start_page);
-
-void lookup_missing_key(benchmark::State& state)
-{
-    auto table = kelvary::embedded_asset_table();
-    for (auto _ : state) {
-        auto page = table.lookup("/missing.html");
-        benchmark::DoNotOptimize(page);
-    }
-}
-BENCHMARK(lookup_missing_key);
+BENCHMARK_CAPTURE(lookup, start_page, std::string_view {"/index.html"});
+BENCHMARK_CAPTURE(lookup, missing_key, std::string_view {"/missing.html"});
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "description/compiler/InlineScripts.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kelvary {
@@ -93,9 +94,10 @@ StartTag read_start_tag(std::string_view html, std::size_t at)
 }
 
 // Elements whose content is text up to their own end tag: nothing inside them
-// starts a tag.
-constexpr std::array<std::string_view, 7> text_only_elements
-    = {"style", "title", "textarea", "xmp", "iframe", "noembed", "noframes"};
+// starts a tag. A script is one of them; its content is what the scanner keeps.
+constexpr std::string_view script_element = "script";
+constexpr std::array<std::string_view, 8> text_only_elements
+    = {script_element, "style", "title", "textarea", "xmp", "iframe", "noembed", "noframes"};
 
 } // namespace
 
@@ -109,25 +111,17 @@ std::vector<std::string_view> find_inline_scripts(std::string_view html)
             at = close == std::string_view::npos ? html.size() : close + 3;
             continue;
         }
-        if (tag_name_at(html, at + 1, "script")) {
-            auto tag = read_start_tag(html, at + 1 + 6);
-            auto content_end = find_end_tag(html, tag.end, "script");
-            if (!tag.has_src)
-                scripts.push_back(html.substr(tag.end, content_end - tag.end));
-            at = content_end + 1;
+        auto element = std::find_if(text_only_elements.begin(), text_only_elements.end(),
+            [&](std::string_view name) { return tag_name_at(html, at + 1, name); });
+        if (element == text_only_elements.end()) {
+            ++at;
             continue;
         }
-        bool skipped = false;
-        for (auto name : text_only_elements) {
-            if (tag_name_at(html, at + 1, name)) {
-                auto tag = read_start_tag(html, at + 1 + name.size());
-                at = find_end_tag(html, tag.end, name) + 1;
-                skipped = true;
-                break;
-            }
-        }
-        if (!skipped)
-            ++at;
+        auto tag = read_start_tag(html, at + 1 + element->size());
+        auto content_end = find_end_tag(html, tag.end, *element);
+        if (*element == script_element && !tag.has_src)
+            scripts.push_back(html.substr(tag.end, content_end - tag.end));
+        at = content_end + 1;
     }
     return scripts;
 }

@@ -131,13 +131,13 @@ void ExtraButtonNavigation::handle(GtkGestureClick* gesture, bool press, int pre
     event.shift = (state & GDK_SHIFT_MASK) != 0;
     event.option = (state & GDK_ALT_MASK) != 0;
 
-    auto const script = extra_button_script(event);
+    auto script = extra_button_script(event);
     if (press) {
-        m_evaluator.evaluate(script);
+        m_evaluator.evaluate(std::move(script));
         return;
     }
     auto* view = m_view;
-    m_evaluator.evaluate_with_result(script, [view, event](JSCValue* result) {
+    m_evaluator.evaluate_with_result(std::move(script), [view, event](JSCValue* result) {
         switch (history_step_after(event, jsc_value_to_boolean(result))) {
         case HistoryStep::Back:
             webkit_web_view_go_back(view);

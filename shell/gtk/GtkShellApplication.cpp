@@ -44,8 +44,6 @@ ErrorOr<void> GtkShellApplication::set_up()
 
     if (!gtk_init_check())
         return Error("cannot open the display");
-    // Decided before any window exists: GTK picks its renderer for the first one.
-    prepare_rendering(gdk_display_get_default());
 
     auto const& identifier = m_description.config.identity.identifier;
     if (!g_application_id_is_valid(identifier.c_str()))
@@ -63,13 +61,17 @@ ErrorOr<void> GtkShellApplication::set_up()
         g_clear_error(&error);
         return failure;
     }
-    m_remote = g_application_get_is_remote(G_APPLICATION(m_application.get()));
 
     m_menu_bar = std::make_unique<GtkShellMenuBar>(m_application.get(), m_description.default_window_icon);
     m_menu_bar->on_quit = [this] { terminate(); };
-    if (m_remote)
+    // A second instance only hands over to the running one and shows nothing,
+    // so the rest of the set-up, the costly graphics probe included, is not
+    // worth doing for it.
+    if (g_application_get_is_remote(G_APPLICATION(m_application.get())))
         return {};
 
+    // Decided before any window exists: GTK picks its renderer for the first one.
+    prepare_rendering(gdk_display_get_default());
     install_product_mark(gdk_display_get_default());
     // A termination request from the system ends the application at once, as
     // Quit does; so does an interrupt from the terminal.

@@ -41,7 +41,6 @@ private:
     GObjectPtr<GtkApplication> m_application;
     std::unique_ptr<GtkShellMenuBar> m_menu_bar;
     bool m_launched {false};
-    bool m_remote {false};
     bool m_terminating {false};
 };
 

@@ -85,7 +85,8 @@ GtkShellWindow::GtkShellWindow(GtkApplication* application, GObjectPtr<GtkWindow
     , m_application(application)
     , m_window(std::move(window))
     , m_content(content)
-    , m_attributes(attributes)
+    , m_visible(attributes.visible)
+    , m_focus(attributes.focus)
 {
     m_close_handler
         = g_signal_connect(m_window.get(), "close-request", G_CALLBACK(&GtkShellWindow::close_request), this);
@@ -105,9 +106,9 @@ void GtkShellWindow::set_web_view(GtkShellWebView& web_view)
 {
     gtk_box_append(GTK_BOX(m_content), web_view.widget());
     g_object_set_data(G_OBJECT(m_window.get()), "kelvary-web-view", web_view.web_kit_view());
-    if (m_attributes.visible && m_attributes.focus)
+    if (m_visible && m_focus)
         gtk_window_present(m_window.get());
-    else if (m_attributes.visible)
+    else if (m_visible)
         gtk_widget_set_visible(GTK_WIDGET(m_window.get()), TRUE);
 }
 

@@ -40,7 +40,9 @@ private:
     GtkApplication* m_application;
     GObjectPtr<GtkWindow> m_window;
     GtkWidget* m_content;
-    WindowAttributes m_attributes;
+    // What showing the window takes, once its web view is in place.
+    bool m_visible;
+    bool m_focus;
     gulong m_close_handler {0};
     gulong m_removed_handler {0};
     bool m_destroyed {false};

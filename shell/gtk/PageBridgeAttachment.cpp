@@ -1,7 +1,6 @@
 #include "PageBridgeAttachment.h"
 
 #include <array>
-#include <cstdio>
 #include <map>
 
 #include <libsoup/soup.h>
@@ -139,8 +138,8 @@ void on_main_thread(MainLoop& loop, std::function<void()> task)
     (void)loop.post(std::move(task));
 }
 
-} // namespace
-
+// The forwarding expression of the channel object: it hands `message` to the
+// script-message channel with the top-level document's token in front.
 std::string token_channel_forwarding(std::string const& token)
 {
     // Only text goes through with the token: anything else reaches the shell
@@ -148,6 +147,8 @@ std::string token_channel_forwarding(std::string const& token)
     return "window.webkit.messageHandlers." + channel_name + ".postMessage(typeof message === \"string\" ? \""
         + token + "\" + message : message)";
 }
+
+} // namespace
 
 // One bridge-scheme request on its way to an answer. The bridge's responder
 // may answer on any thread, or never: a call with a wrong key must get no

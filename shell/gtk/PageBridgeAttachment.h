@@ -84,8 +84,4 @@ private:
     std::shared_ptr<PageBridgeAttachment*> m_self;
 };
 
-// The forwarding expression of the channel object: it hands `message` to the
-// script-message channel with the top-level document's token in front.
-[[nodiscard]] std::string token_channel_forwarding(std::string const& token);
-
 } // namespace kelvary

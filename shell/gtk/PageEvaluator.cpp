@@ -44,14 +44,14 @@ PageEvaluator::~PageEvaluator()
 
 void PageEvaluator::evaluate(std::string script)
 {
-    if (m_pending.defer(script))
-        return;
-    run_now(script, nullptr);
+    evaluate_with_result(std::move(script), nullptr);
 }
 
 void PageEvaluator::evaluate_with_result(std::string script, std::function<void(JSCValue*)> done)
 {
-    if (m_pending.defer(script))
+    // The list takes the script only when it keeps it, so a script that runs
+    // at once is not copied on its way.
+    if (m_pending.defer(std::move(script)))
         return;
     run_now(script, std::move(done));
 }

@@ -92,8 +92,7 @@ RenderingPath prepare_rendering(GdkDisplay* display)
 
 void apply_rendering_path(WebKitSettings* settings)
 {
-    auto path = decided_path ? *decided_path : prepare_rendering(gdk_display_get_default());
-    if (path == RenderingPath::Software)
+    if (prepare_rendering(gdk_display_get_default()) == RenderingPath::Software)
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CallbackGuard.h"
+#include "GObjectPtr.h"
 #include "MediaPermissionPrompt.h"
 #include "bridge/AppScheme.h"
 #include "shell/WebViewPolicy.h"
@@ -276,15 +277,6 @@ void WebViewPolicies::download_started(WebKitNetworkSession*, WebKitDownload* do
     // cancelled before it has a destination.
     if (auto* view = webkit_download_get_web_view(download); view && policed_views().contains(view))
         webkit_download_cancel(download);
-}
-
-gboolean WebViewPolicies::load_failed(WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer)
-{
-    // A load the policies stopped (a type the engine cannot show, a download)
-    // leaves the current page in place; the engine would otherwise replace it
-    // with an error page. Other failures keep the engine's error page, which
-    // tells the user that the service could not be reached.
-    return error && error->domain == WEBKIT_POLICY_ERROR;
 }
 
 void WebViewPolicies::web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer)

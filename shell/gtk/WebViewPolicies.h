@@ -1,11 +1,9 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include <webkit/webkit.h>
 
-#include "GObjectPtr.h"
 #include "PageEvaluator.h"
 #include "shell/WindowAttributes.h"
 
@@ -32,7 +30,6 @@ private:
     static gboolean run_file_chooser(WebKitWebView*, WebKitFileChooserRequest*, gpointer self);
     static void download_started(WebKitNetworkSession*, WebKitDownload*, gpointer);
     static void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
-    static gboolean load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError*, gpointer self);
 
     [[nodiscard]] std::string page_origin() const;
 

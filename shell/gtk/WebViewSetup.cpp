@@ -15,10 +15,12 @@ namespace {
 // destroyed: web views may still deliver work while the process ends. (A
 // program that makes web views from several descriptions, as tests do, gets
 // a bridge for each one's authority; all share the process's invoke key.)
+// The table is never destroyed either, so the bridges stay reachable to the
+// end and are not reported as leaks.
 Bridge& process_bridge(AppDescription const& description)
 {
-    static std::map<AccessAuthority const*, Bridge*> bridges;
-    auto& bridge = bridges[description.authority.get()];
+    static auto* const bridges = new std::map<AccessAuthority const*, Bridge*>;
+    auto& bridge = (*bridges)[description.authority.get()];
     if (!bridge)
         bridge = new Bridge(*description.authority);
     return *bridge;

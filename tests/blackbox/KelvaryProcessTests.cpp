@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "ProcessRunner.h"
 #include "XClient.h"
@@ -25,20 +25,10 @@ protected:
     {
         if (!m_x.connected())
             GTEST_SKIP() << "no X display";
-        // Fresh data folders: the test neither reads nor leaves a user's data.
-        for (auto const* folder : {"data", "cache", "config"})
-            std::filesystem::create_directories(m_home.path() + "/" + folder);
     }
 
-    ChildProcess::EnvironmentChanges environment() const
-    {
-        return {
-            {"HOME", m_home.path()},
-            {"XDG_DATA_HOME", m_home.path() + "/data"},
-            {"XDG_CACHE_HOME", m_home.path() + "/cache"},
-            {"XDG_CONFIG_HOME", m_home.path() + "/config"},
-        };
-    }
+    // Fresh data folders: the test neither reads nor leaves a user's data.
+    ChildProcess::EnvironmentChanges environment() const { return home_environment(m_home.path()); }
 
     std::unique_ptr<ChildProcess> launch(std::vector<std::string> arguments = {KELVARY_BINARY})
     {
@@ -139,13 +129,9 @@ TEST_P(KelvaryExit, EndsWithStatusZeroAndWritesNothing)
     auto [process, window] = launch_with_window();
     ASSERT_NE(window, 0u);
 
-    // A window that has just been mapped may not take input yet; repeating the
-    // request is harmless, as the first one that arrives ends the process.
-    std::optional<int> status;
-    for (int attempt = 0; attempt < 5 && !status; ++attempt) {
-        GetParam().act(m_x, *process, window, m_home.path());
-        status = process->wait_for_exit(exit_timeout / 5);
-    }
+    // A window that has just been mapped may not take input yet.
+    auto status = process->act_until_exit(
+        [&] { GetParam().act(m_x, *process, window, m_home.path()); }, exit_timeout);
     ASSERT_TRUE(status) << (process->was_signalled() ? "killed by a signal" : "still running");
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(process->standard_error(), "");

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -88,20 +87,13 @@ TEST(KelvaryPages, CarryTheBridgeAndGetItsAnswers)
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X display";
     TemporaryFolder home;
-    for (auto const* folder : {"data", "cache", "config"})
-        std::filesystem::create_directories(home.path() + "/" + folder);
+    auto environment = home_environment(home.path());
     PageServer server;
     ASSERT_FALSE(server.page_url().starts_with("/page")) << "the page server did not start";
 
-    ChildProcess kelvary({KELVARY_BINARY}, home.path(),
-        {
-            {"HOME", home.path()},
-            {"XDG_DATA_HOME", home.path() + "/data"},
-            {"XDG_CACHE_HOME", home.path() + "/cache"},
-            {"XDG_CONFIG_HOME", home.path() + "/config"},
-            {"LD_PRELOAD", FIRST_PAGE_REDIRECT},
-            {"KELVARY_TEST_FIRST_PAGE", server.page_url()},
-        });
+    environment["LD_PRELOAD"] = FIRST_PAGE_REDIRECT;
+    environment["KELVARY_TEST_FIRST_PAGE"] = server.page_url();
+    ChildProcess kelvary({KELVARY_BINARY}, home.path(), environment);
 
     auto const deadline = g_get_monotonic_time() + 30 * G_TIME_SPAN_SECOND;
     while (!server.report() && g_get_monotonic_time() < deadline && kelvary.running()) {

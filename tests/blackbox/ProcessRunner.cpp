@@ -118,6 +118,16 @@ std::optional<int> ChildProcess::wait_for_exit(std::chrono::milliseconds timeout
     return m_status;
 }
 
+std::optional<int> ChildProcess::act_until_exit(
+    std::function<void()> const& act, std::chrono::milliseconds timeout, int attempts)
+{
+    for (int attempt = 0; attempt < attempts && !m_status; ++attempt) {
+        act();
+        (void)wait_for_exit(timeout / attempts);
+    }
+    return m_status;
+}
+
 void ChildProcess::send_signal(int signal_number) const
 {
     kill(m_pid, signal_number);
@@ -131,6 +141,18 @@ std::string ChildProcess::standard_output() const
 std::string ChildProcess::standard_error() const
 {
     return read_file(m_error_path);
+}
+
+ChildProcess::EnvironmentChanges home_environment(std::string const& folder)
+{
+    for (auto const* name : {"data", "cache", "config"})
+        std::filesystem::create_directories(folder + "/" + name);
+    return {
+        {"HOME", folder},
+        {"XDG_DATA_HOME", folder + "/data"},
+        {"XDG_CACHE_HOME", folder + "/cache"},
+        {"XDG_CONFIG_HOME", folder + "/config"},
+    };
 }
 
 TemporaryFolder::TemporaryFolder()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,6 +31,12 @@ public:
     // The exit status once the child has exited normally within `timeout`;
     // nothing if it is still running then or was ended by a signal.
     [[nodiscard]] std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
+    // Does `act` and waits a share of `timeout` for the child to exit, up to
+    // `attempts` times: a window that has just been mapped, or a busy one, may
+    // miss a request, and repeating it is harmless once one arrives. The exit
+    // status as `wait_for_exit()` gives it.
+    [[nodiscard]] std::optional<int> act_until_exit(
+        std::function<void()> const& act, std::chrono::milliseconds timeout, int attempts = 5);
     // True when the child ended by a signal rather than by exiting.
     [[nodiscard]] bool was_signalled() const { return m_signalled; }
 
@@ -47,6 +54,10 @@ private:
     std::optional<int> m_status;
     bool m_signalled {false};
 };
+
+// Points a child's home and its data, cache and config folders into `folder`,
+// making those folders, so the child neither reads nor leaves a user's data.
+[[nodiscard]] ChildProcess::EnvironmentChanges home_environment(std::string const& folder);
 
 // A fresh folder for one test, removed with everything in it afterwards.
 class TemporaryFolder {

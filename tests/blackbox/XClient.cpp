@@ -1,5 +1,6 @@
 #include "XClient.h"
 
+#include <algorithm>
 #include <thread>
 
 #include <X11/Xatom.h>
@@ -63,26 +64,32 @@ std::string XClient::title_of(Window window)
     return title;
 }
 
-std::vector<Window> XClient::windows_of(pid_t pid, std::string const& title)
+std::vector<Window> XClient::top_level_windows()
 {
-    std::vector<Window> found;
     Window root_return = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     XSync(m_display, False);
     if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root_return, &parent, &children, &count))
-        return found;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
-            continue;
-        if (cardinal_property(children[i], "_NET_WM_PID") != pid || title_of(children[i]) != title)
-            continue;
-        found.push_back(children[i]);
-    }
+        return {};
+    std::vector<Window> windows(children, children + count);
     if (children)
         XFree(children);
+    return windows;
+}
+
+std::vector<Window> XClient::windows_of(pid_t pid, std::string const& title)
+{
+    std::vector<Window> found;
+    for (auto window : top_level_windows()) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_display, window, &attributes) || attributes.map_state != IsViewable)
+            continue;
+        if (cardinal_property(window, "_NET_WM_PID") != pid || title_of(window) != title)
+            continue;
+        found.push_back(window);
+    }
     return found;
 }
 
@@ -150,25 +157,10 @@ Window XClient::create_window_on_top()
 
 bool XClient::is_above(Window upper, Window lower)
 {
-    Window root_return = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    XSync(m_display, False);
-    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root_return, &parent, &children, &count))
-        return false;
-    // Children come bottom first.
-    int upper_index = -1;
-    int lower_index = -1;
-    for (unsigned int i = 0; i < count; ++i) {
-        if (children[i] == upper)
-            upper_index = static_cast<int>(i);
-        if (children[i] == lower)
-            lower_index = static_cast<int>(i);
-    }
-    if (children)
-        XFree(children);
-    return upper_index >= 0 && lower_index >= 0 && upper_index > lower_index;
+    auto windows = top_level_windows();
+    auto upper_at = std::find(windows.begin(), windows.end(), upper);
+    auto lower_at = std::find(windows.begin(), windows.end(), lower);
+    return upper_at != windows.end() && lower_at != windows.end() && upper_at > lower_at;
 }
 
 } // namespace kelvary::testing

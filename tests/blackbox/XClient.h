@@ -49,6 +49,8 @@ public:
     [[nodiscard]] bool is_above(Window upper, Window lower);
 
 private:
+    // The root's children, bottom first, after the server has caught up.
+    std::vector<Window> top_level_windows();
     std::optional<long> cardinal_property(Window, char const* name);
     std::string title_of(Window);
 

@@ -1,16 +1,10 @@
+#include "ProcessRunner.h"
 #include "description/ToolkitNames.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <chrono>
 #include <string>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace kelvary {
 namespace {
@@ -21,36 +15,16 @@ struct ProbeResult {
     std::string err;
 };
 
-std::string read_file(std::string const& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return std::string {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
+// Runs the probe to its end. Every mode ends by itself within moments; the
+// limit only keeps a hung probe from holding up the whole suite.
 ProbeResult run_probe(std::string const& mode)
 {
-    auto out_path = testing::TempDir() + "entry_probe_" + mode + ".out";
-    auto err_path = testing::TempDir() + "entry_probe_" + mode + ".err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(
-        &actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(
-        &actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-    std::string program = KELVARY_ENTRY_PROBE;
-    char* argv[] = {program.data(), const_cast<char*>(mode.c_str()), nullptr};
-    pid_t pid = 0;
+    testing::TemporaryFolder folder;
+    testing::ChildProcess probe({KELVARY_ENTRY_PROBE, mode}, folder.path());
     ProbeResult result;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            result.exit_status = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = read_file(out_path);
-    result.err = read_file(err_path);
+    result.exit_status = probe.wait_for_exit(std::chrono::seconds(60)).value_or(-1);
+    result.out = probe.standard_output();
+    result.err = probe.standard_error();
     return result;
 }
 

@@ -368,13 +368,9 @@ TEST_P(ExitUnderLoad, EndsWithStatusZeroAndWritesNothing)
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(m_server.wait_for_beacon("flooding", 60s)) << process->standard_error();
 
-    // A busy window may take a moment to act on input; repeating the request
-    // is harmless, as the first one that arrives ends the process.
-    std::optional<int> status;
-    for (int attempt = 0; attempt < 5 && !status; ++attempt) {
-        GetParam().act(m_x, *process, window, m_home.path());
-        status = process->wait_for_exit(exit_timeout / 5);
-    }
+    // A busy window may take a moment to act on input.
+    auto status = process->act_until_exit(
+        [&] { GetParam().act(m_x, *process, window, m_home.path()); }, exit_timeout);
     ASSERT_TRUE(status) << (process->was_signalled() ? "killed by a signal" : "still running");
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(process->standard_error(), "");

@@ -190,11 +190,11 @@ TEST_P(RemoteOriginSweep, EveryFamilyCommandIsRefusedWithTheAclText)
 {
     m_server->add_page("/page", "text/html", "<!DOCTYPE html><title>remote</title><p>remote page</p>");
     load(m_server->https_url("/page"));
+    auto const families = family_commands();
     auto result = call(sweep_script,
-        {{"internalsName", std::string(names::internals_object)}, {"families", family_commands()},
+        {{"internalsName", std::string(names::internals_object)}, {"families", families},
             {"fetchCommand", std::string(names::channel_fetch_command)}, {"byMessage", GetParam()}});
     ASSERT_FALSE(result.contains("exception")) << result.dump();
-    auto const families = family_commands();
     std::size_t expected = 3;
     for (auto const& commands : families)
         expected += commands.size();

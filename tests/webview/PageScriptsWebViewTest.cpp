@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "PageGlobals.h"
 #include "WebViewFixture.h"
 #include "bridge/scripts/PageScripts.h"
 #include "description/ToolkitNames.h"
@@ -20,19 +21,6 @@ using nlohmann::json;
 // Z85 characters plus a quote and a backslash, so that the key proves the
 // escaping of written-in values on its way into the page and back out.
 constexpr char const* test_invoke_key = "rT'8@#\\$%k=^!&:Q+{}";
-
-std::string js_string(std::string_view text)
-{
-    return json(std::string(text)).dump();
-}
-
-// Page code that names a bridge global, e.g. window["__CASEMENT_INTERNALS__"].
-std::string global(std::string_view name)
-{
-    return "window[" + js_string(name) + "]";
-}
-
-std::string const internals = global(names::internals_object);
 
 struct SchemeRequest {
     std::string method;
@@ -101,22 +89,6 @@ protected:
         ASSERT_FALSE(loaded.is_error()) << loaded.error().message();
     }
 
-    std::string js(std::string const& script)
-    {
-        auto result = run_js(script);
-        EXPECT_FALSE(result.is_error()) << script << "\n"
-                                        << (result.is_error() ? result.error().message() : "");
-        return result.is_error() ? std::string() : result.release_value();
-    }
-
-    std::string async_js(std::string const& body)
-    {
-        auto result = run_async_js(body);
-        EXPECT_FALSE(result.is_error()) << body << "\n"
-                                        << (result.is_error() ? result.error().message() : "");
-        return result.is_error() ? std::string() : result.release_value();
-    }
-
     // Calls invoke and reports how its promise settled, as JSON.
     std::string settle(std::string const& call)
     {
@@ -124,15 +96,6 @@ protected:
             + "; return { resolved: value instanceof ArrayBuffer ? Array.from(new Uint8Array(value)) : value "
               "};"
               " } catch (reason) { return { rejected: String(reason) }; }");
-    }
-
-    bool console_has(std::string const& level, std::string const& part) const
-    {
-        for (auto const& message : console_messages()) {
-            if (message.level == level && message.text.find(part) != std::string::npos)
-                return true;
-        }
-        return false;
     }
 
     std::vector<SchemeRequest> m_requests;

@@ -59,34 +59,11 @@ void ShellWebViewTest::load_page(std::string const& html, std::string const& pat
     ASSERT_FALSE(loaded.is_error()) << loaded.error().message();
 }
 
-std::string ShellWebViewTest::js(std::string const& script)
-{
-    auto result = run_js(script);
-    EXPECT_FALSE(result.is_error()) << script << "\n" << (result.is_error() ? result.error().message() : "");
-    return result.is_error() ? std::string() : result.release_value();
-}
-
-std::string ShellWebViewTest::async_js(std::string const& body)
-{
-    auto result = run_async_js(body);
-    EXPECT_FALSE(result.is_error()) << body << "\n" << (result.is_error() ? result.error().message() : "");
-    return result.is_error() ? std::string() : result.release_value();
-}
-
 json ShellWebViewTest::settle(std::string const& call)
 {
     auto const text = async_js("try { return { resolved: await " + call
         + " }; } catch (reason) { return { rejected: String(reason) }; }");
     return json::parse(text, nullptr, false);
-}
-
-bool ShellWebViewTest::console_has(std::string const& level, std::string const& part) const
-{
-    for (auto const& message : console_messages()) {
-        if (message.level == level && message.text.find(part) != std::string::npos)
-            return true;
-    }
-    return false;
 }
 
 void ShellWebViewTest::record_channel_messages()

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "PageGlobals.h"
 #include "WebViewFixture.h"
 #include "bridge/Bridge.h"
 #include "description/AppDescription.h"
@@ -21,19 +22,6 @@
 namespace kelvary::testing {
 
 using nlohmann::json;
-
-inline std::string js_string(std::string_view text)
-{
-    return json(std::string(text)).dump();
-}
-
-// Page code that names a bridge global, e.g. window["__CASEMENT_INTERNALS__"].
-inline std::string global(std::string_view name)
-{
-    return "window[" + js_string(name) + "]";
-}
-
-inline std::string const internals = global(names::internals_object);
 
 // A page whose first script records whether the bridge was there before it.
 inline std::string page_recording_globals(std::string_view body = "")
@@ -60,14 +48,9 @@ protected:
     // Serves `html` from the test server and loads it.
     void load_page(std::string const& html, std::string const& path = "/page.html", bool https = true);
 
-    // Evaluates and reports a failure as a test failure.
-    std::string js(std::string const& script);
-    std::string async_js(std::string const& body);
     // Awaits `call` and reports how its promise settled: {"resolved": value}
     // or {"rejected": text}.
     json settle(std::string const& call);
-
-    [[nodiscard]] bool console_has(std::string const& level, std::string const& part) const;
 
     // Records, in the page's window.posted, every text the page hands to the
     // script-message channel from now on.

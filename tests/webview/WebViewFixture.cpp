@@ -350,4 +350,27 @@ ErrorOr<std::string> WebViewFixture::run_async_js(std::string const& body, std::
     return wait_for_script(call, cancellable, timeout);
 }
 
+std::string WebViewFixture::js(std::string const& script)
+{
+    auto result = run_js(script);
+    EXPECT_FALSE(result.is_error()) << script << "\n" << (result.is_error() ? result.error().message() : "");
+    return result.is_error() ? std::string() : result.release_value();
+}
+
+std::string WebViewFixture::async_js(std::string const& body)
+{
+    auto result = run_async_js(body);
+    EXPECT_FALSE(result.is_error()) << body << "\n" << (result.is_error() ? result.error().message() : "");
+    return result.is_error() ? std::string() : result.release_value();
+}
+
+bool WebViewFixture::console_has(std::string const& level, std::string const& part) const
+{
+    for (auto const& message : console_messages()) {
+        if (message.level == level && message.text.find(part) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 } // namespace kelvary::testing

@@ -105,9 +105,17 @@ protected:
     [[nodiscard]] ErrorOr<std::string> run_async_js(
         std::string const& body, std::chrono::milliseconds timeout = default_timeout);
 
+    // `run_js` and `run_async_js` for scripts that must not fail: a failure
+    // is reported as a test failure, with the script, and gives empty text.
+    std::string js(std::string const& script);
+    std::string async_js(std::string const& body);
+
     // Every console message of every frame since the last load started.
     [[nodiscard]] std::vector<ConsoleMessage> const& console_messages() const { return m_console; }
     void clear_console_messages() { m_console.clear(); }
+
+    // Whether a console message of `level` contains `part`.
+    [[nodiscard]] bool console_has(std::string const& level, std::string const& part) const;
 
 private:
     struct MessageHandler;

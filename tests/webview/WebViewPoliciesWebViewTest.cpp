@@ -4,6 +4,7 @@
 // content process that ends.
 
 #include <algorithm>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -56,8 +57,7 @@ GtkWindow* wait_for_window(std::function<bool(GtkWindow*)> const& matches)
 
 class PoliciesTest : public ShellWebViewTest {
 protected:
-    // A page whose first script counts the documents of this tab, so a test
-    // can tell whether the page stayed or was replaced.
+    // A page whose body is one block filling the view, around `body`.
     std::string marked_page(std::string const& body = "")
     {
         return "<!doctype html><html><body style='margin:0'><div style='width:100vw;height:100vh'>" + body
@@ -299,18 +299,47 @@ INSTANTIATE_TEST_SUITE_P(Origins, CameraTest,
 // server.
 class MouseButtonTest : public PoliciesTest {
 protected:
+    // Runs xdotool while the main loop goes on, so that windows of this
+    // process can answer what it does (both ends of a drag live here). Its
+    // wait status goes to `status` when one is asked for.
+    void xdotool(std::vector<std::string> arguments, int* status = nullptr)
+    {
+#ifdef XDOTOOL
+        std::vector<char*> argv {const_cast<char*>(XDOTOOL)};
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        GPid pid = 0;
+        ASSERT_TRUE(g_spawn_async(
+            nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr));
+        std::optional<gint> ended;
+        g_child_watch_add(
+            pid,
+            [](GPid, gint wait_status, gpointer data) {
+                *static_cast<std::optional<gint>*>(data) = wait_status;
+            },
+            &ended);
+        ASSERT_TRUE(run_main_loop_until([&] { return ended.has_value(); }, 20s));
+        if (status)
+            *status = *ended;
+#else
+        (void)arguments;
+        (void)status;
+        GTEST_SKIP() << "xdotool was not found when the tests were built";
+#endif
+    }
+
     void click(int button)
     {
 #ifdef XDOTOOL
         auto* surface = gtk_native_get_surface(GTK_NATIVE(window()));
         ASSERT_TRUE(GDK_IS_X11_SURFACE(surface));
-        auto const window_id = std::to_string(gdk_x11_surface_get_xid(surface));
-        auto const button_text = std::to_string(button);
-        char const* argv[] = {XDOTOOL, "mousemove", "--window", window_id.c_str(), "120", "90", "click",
-            button_text.c_str(), nullptr};
         int status = 0;
-        ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr,
-            nullptr, nullptr, nullptr, &status, nullptr));
+        xdotool({"mousemove", "--window", std::to_string(gdk_x11_surface_get_xid(surface)), "120", "90",
+                    "click", std::to_string(button)},
+            &status);
+        // A run that could not start or end was reported above; the status
+        // stays at success then.
         ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr));
 #else
         (void)button;
@@ -427,28 +456,6 @@ protected:
         gtk_window_present(source_window);
         run_main_loop_for(500ms);
         return source_window;
-    }
-
-    // Runs xdotool while the main loop goes on, as both ends of the drag live
-    // in this process.
-    void xdotool(std::vector<std::string> arguments)
-    {
-#ifdef XDOTOOL
-        std::vector<char*> argv {const_cast<char*>(XDOTOOL)};
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        GPid pid = 0;
-        ASSERT_TRUE(g_spawn_async(
-            nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr));
-        bool ended = false;
-        g_child_watch_add(
-            pid, [](GPid, gint, gpointer flag) { *static_cast<bool*>(flag) = true; }, &ended);
-        ASSERT_TRUE(run_main_loop_until([&] { return ended; }, 20s));
-#else
-        (void)arguments;
-        GTEST_SKIP() << "xdotool was not found when the tests were built";
-#endif
     }
 
     std::vector<DragEvent> m_events;
