@@ -43,10 +43,24 @@
 
     const callbacks = new Map();
 
+    // Callback numbers come from the system's random source in batches: every
+    // call registers two, and a draw of its own for each would cost more than
+    // the rest of the registration.
+    const randomIds = new Uint32Array(64);
+    let nextRandomId = randomIds.length;
+
+    function drawRandomId() {
+        if (nextRandomId === randomIds.length) {
+            crypto.getRandomValues(randomIds);
+            nextRandomId = 0;
+        }
+        return randomIds[nextRandomId++];
+    }
+
     function transformCallback(callback, once = false) {
         let id;
         do {
-            id = crypto.getRandomValues(new Uint32Array(1))[0];
+            id = drawRandomId();
         } while (callbacks.has(id));
         callbacks.set(id, (data) => {
             if (once) {

@@ -14,6 +14,11 @@
     let customProtocolFailed = false;
 
     function replacer(_key, value) {
+        // Most values are text, numbers and plain objects; anything that is
+        // not an object goes through as it is without the checks below.
+        if (value === null || typeof value !== "object") {
+            return value;
+        }
         if (value instanceof Map) {
             return Object.fromEntries(value.entries());
         }
@@ -23,7 +28,7 @@
         if (value instanceof ArrayBuffer) {
             return Array.from(new Uint8Array(value));
         }
-        if (value !== null && typeof value === "object" && typeof value[toBridgeMethod] === "function") {
+        if (typeof value[toBridgeMethod] === "function") {
             return value[toBridgeMethod]();
         }
         return value;
@@ -71,11 +76,23 @@
 
     function sendByScheme(message) {
         const { body, contentType } = encodePayload(message.payload);
-        const headers = new Headers((message.options && message.options.headers) || undefined);
-        headers.set("Content-Type", contentType);
-        headers.set(__TEMPLATE_callback_header__, String(message.callback));
-        headers.set(__TEMPLATE_error_header__, String(message.error));
-        headers.set(__TEMPLATE_invoke_key_header__, invokeKey);
+        const callHeaders = {
+            "Content-Type": contentType,
+            [__TEMPLATE_callback_header__]: String(message.callback),
+            [__TEMPLATE_error_header__]: String(message.error),
+            [__TEMPLATE_invoke_key_header__]: invokeKey,
+        };
+        // Most calls give no headers of their own and send the plain object;
+        // given headers are merged under the call's, which replace any of the
+        // same name.
+        const given = message.options && message.options.headers;
+        let headers = callHeaders;
+        if (given) {
+            headers = new Headers(given);
+            for (const [name, value] of Object.entries(callHeaders)) {
+                headers.set(name, value);
+            }
+        }
         const url = internals.convertFileSrc(message.cmd, __TEMPLATE_bridge_scheme__);
         fetch(url, { method: "POST", body, headers })
             .then(readAnswer)

@@ -337,6 +337,32 @@ TEST_F(PageScriptsTest, SchemeTransportSendsThePostAndSettlesWithTheAnswer)
     EXPECT_EQ(js(internals + ".callbacks.size"), "0");
 }
 
+TEST_F(PageScriptsTest, SchemeTransportMergesTheCallersHeadersUnderItsOwn)
+{
+    load_page(blank_page);
+    auto const callback_header = js_string(names::callback_header);
+    // Every form a page may give headers in; the call's own header of the
+    // same name wins over the page's.
+    for (auto const& given : {"{ 'X-Extra': 'given', [" + callback_header + "]: 'forged' }",
+             "new Headers({ 'X-Extra': 'given', [" + callback_header + "]: 'forged' })",
+             "[['X-Extra', 'given'], [" + callback_header + ", 'forged']]"}) {
+        SCOPED_TRACE(given);
+        m_requests.clear();
+        EXPECT_EQ(json::parse(
+                      settle(internals + ".invoke('plugin:webview|print', {}, { headers: " + given + " })")),
+            (json {{"rejected", "Command plugin:webview|print not allowed by ACL"}}));
+        ASSERT_EQ(m_requests.size(), 1u);
+        auto const& headers = m_requests[0].headers;
+        EXPECT_EQ(headers.count("x-extra") ? headers.at("x-extra") : "", "given");
+        std::string lowered {names::callback_header};
+        for (auto& c : lowered)
+            c = static_cast<char>(g_ascii_tolower(c));
+        ASSERT_TRUE(headers.count(lowered));
+        EXPECT_NE(headers.at(lowered), "forged");
+        EXPECT_EQ(headers.at(lowered).find_first_not_of("0123456789"), std::string::npos);
+    }
+}
+
 TEST_F(PageScriptsTest, AnswersAreReadByStatusAndContentType)
 {
     struct Case {
