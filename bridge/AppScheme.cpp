@@ -7,6 +7,7 @@
 #include "bridge/TextDecoding.h"
 #include "bridge/Url.h"
 #include "description/ToolkitNames.h"
+#include "description/Utf8.h"
 
 namespace kelvary {
 

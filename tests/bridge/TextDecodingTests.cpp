@@ -1,4 +1,5 @@
 #include "bridge/TextDecoding.h"
+#include "description/Utf8.h"
 
 #include <gtest/gtest.h>
 
