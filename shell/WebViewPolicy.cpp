@@ -9,9 +9,12 @@ PolicyVerdict decide_navigation(
 {
     if (question.becomes_download)
         return PolicyVerdict::Cancel;
-    if (Url::parse(question.address).is_error())
+    // Only a family can object to a navigation, and only to one of a known web
+    // view with an address that parses; everything else goes ahead, so the
+    // address is not parsed when no family is there to ask.
+    if (!question.web_view_known || families.empty())
         return PolicyVerdict::Allow;
-    if (!question.web_view_known)
+    if (Url::parse(question.address).is_error())
         return PolicyVerdict::Allow;
     for (auto const& objects : families) {
         if (objects && objects(question.address))

@@ -143,10 +143,6 @@ def pss_kib(pid):
     return 0
 
 
-def tree_pss_mib(root):
-    return sum(pss_kib(pid) for pid in process_tree(root)) / 1024.0
-
-
 def stop_tree(process):
     """Ends a program and every process it started, for certain."""
     tree = process_tree(process.pid)
@@ -222,8 +218,9 @@ def measure_start(program, base_url, beacons, settle):
             if loaded is None:
                 raise RuntimeError(f"{program.name} did not load the page within 60 s")
             time.sleep(settle)
-            memory = tree_pss_mib(process.pid)
-            processes = len(process_tree(process.pid))
+            tree = process_tree(process.pid)
+            memory = sum(pss_kib(pid) for pid in tree) / 1024.0
+            processes = len(tree)
         finally:
             stop_tree(process)
         return {"start_ms": (loaded[0] - spawned) * 1000.0, "pss_mib": memory, "processes": processes}

@@ -1,15 +1,14 @@
 #include "bridge/AppScheme.h"
 #include "bridge/Bridge.h"
+#include "bridge/ContentSecurityPolicy.h"
 #include "bridge/RandomSource.h"
 #include "bridge/UrlPattern.h"
 #include "description/ToolkitNames.h"
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -48,37 +47,11 @@ void start_page_floor(benchmark::State& state)
     auto hashes = description.assets.page_hashes("/index.html");
     for (auto _ : state) {
         auto page = description.assets.lookup("/index.html");
-        std::map<std::string, std::vector<std::string>> directives;
-        std::size_t start = 0;
-        while (start <= policy.size()) {
-            auto end = std::min(policy.find(';', start), policy.size());
-            auto piece = policy.substr(start, end - start);
-            while (!piece.empty() && piece.front() == ' ')
-                piece.remove_prefix(1);
-            while (!piece.empty() && piece.back() == ' ')
-                piece.remove_suffix(1);
-            if (!piece.empty()) {
-                auto space = piece.find(' ');
-                auto& sources = directives[std::string {piece.substr(0, space)}];
-                sources.clear();
-                while (space != std::string_view::npos) {
-                    auto next = piece.find(' ', space + 1);
-                    sources.emplace_back(piece.substr(space + 1, next - space - 1));
-                    space = next;
-                }
-            }
-            start = end + 1;
-        }
+        auto directives = PolicyMap::parse(policy);
+        auto& script_sources = directives.sources("script-src");
         for (auto const& hash : hashes)
-            directives["script-src"].push_back(hash.source);
-        std::string header;
-        for (auto const& [name, sources] : directives) {
-            if (!header.empty())
-                header += "; ";
-            header += name;
-            for (auto const& source : sources)
-                header += " " + source;
-        }
+            script_sources.push_back(hash.source);
+        auto header = directives.to_header_text();
         auto nonce = random_u64_or_die();
         benchmark::DoNotOptimize(page);
         benchmark::DoNotOptimize(header);

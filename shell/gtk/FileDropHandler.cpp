@@ -70,8 +70,7 @@ DragEvent event_at(DragEventKind kind, double x, double y)
 } // namespace
 
 FileDropHandler::FileDropHandler(WebKitWebView* view, MainLoop& loop, Sink raise)
-    : m_view(view)
-    , m_loop(loop)
+    : m_loop(loop)
     , m_raise(std::move(raise))
     , m_self(std::make_shared<FileDropHandler*>(this))
 {

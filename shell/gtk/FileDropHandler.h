@@ -46,7 +46,6 @@ private:
     void flush();
     void post(DragEvent);
 
-    WebKitWebView* m_view;
     MainLoop& m_loop;
     Sink m_raise;
     GtkEventController* m_target {nullptr};

@@ -87,12 +87,17 @@ ErrorOr<SchemeRequest> read_request(WebKitURISchemeRequest* request)
 }
 
 // The one place the portable response becomes a WebKitGTK response.
-void finish_with(WebKitURISchemeRequest* request, SchemeResponse const& response)
+void finish_with(WebKitURISchemeRequest* request, SchemeResponse response)
 {
-    auto* bytes = g_bytes_new(response.body.data(), response.body.size());
+    // The stream takes the body over rather than a copy of it.
+    auto const size = response.body.size();
+    auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+    auto* bytes = g_bytes_new_with_free_func(
+        body->data(), size, [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
+        body);
     auto* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
-    auto* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+    auto* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     g_object_unref(stream);
     webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
     auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -180,10 +185,10 @@ struct PageBridgeAttachment::HeldRequest {
     void answer(SchemeResponse response)
     {
         answered = true;
-        on_main_thread(loop, [request = request, owner = owner, response = std::move(response)] {
+        on_main_thread(loop, [request = request, owner = owner, response = std::move(response)]() mutable {
             auto self = owner.lock();
             if (self && *self && *request)
-                finish_with(request->get(), response);
+                finish_with(request->get(), std::move(response));
         });
     }
 
@@ -332,7 +337,7 @@ void PageBridgeAttachment::bridge_scheme_request(WebKitURISchemeRequest* request
             return;
         }
         bridge->handle_scheme_request(read.value(), WebviewContext {},
-            [request](SchemeResponse response) { finish_with(request, response); });
+            [request](SchemeResponse response) { finish_with(request, std::move(response)); });
     });
 }
 
@@ -352,7 +357,7 @@ void PageBridgeAttachment::serve_bridge_scheme(WebKitURISchemeRequest* request)
     if (read.is_error()) {
         auto response = text_response(500, read.error().message());
         finish_bridge_response(response);
-        finish_with(request, response);
+        finish_with(request, std::move(response));
         return;
     }
     auto held = std::make_shared<HeldRequest>(request, m_self, m_loop);
@@ -366,12 +371,12 @@ void PageBridgeAttachment::script_message_received(WebKitUserContentManager*, JS
     if (!jsc_value_is_string(value))
         return;
     char* text = jsc_value_to_string(value);
-    std::string message = text ? text : "";
+    // The guard catches everything, so the text is always freed.
+    guard_callback([&] { static_cast<PageBridgeAttachment*>(self)->receive_message(text ? text : ""); });
     g_free(text);
-    guard_callback([&] { static_cast<PageBridgeAttachment*>(self)->receive_message(std::move(message)); });
 }
 
-void PageBridgeAttachment::receive_message(std::string text)
+void PageBridgeAttachment::receive_message(std::string_view text)
 {
     // WebKitGTK does not say which frame posted a message. The channel object
     // exists only in the top-level document and puts its token in front; a
@@ -381,7 +386,7 @@ void PageBridgeAttachment::receive_message(std::string text)
     // committed: an address that is only loading has no scripts running yet.
     if (!text.starts_with(m_channel_token))
         return;
-    text.erase(0, m_channel_token.size());
+    text.remove_prefix(m_channel_token.size());
     auto const& page_url = m_evaluator.committed_url();
     if (page_url.empty())
         return;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <webkit/webkit.h>
@@ -62,7 +63,7 @@ private:
     void install_page_scripts(AppDescription const&);
     void serve_app_scheme(WebKitURISchemeRequest*);
     void serve_bridge_scheme(WebKitURISchemeRequest*);
-    void receive_message(std::string text);
+    void receive_message(std::string_view text);
     void hold_unanswered(GObjectPtr<WebKitURISchemeRequest>);
     void release_held_requests();
 

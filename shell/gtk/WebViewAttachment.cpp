@@ -42,14 +42,6 @@ WebViewAttachment* WebViewAttachment::of(WebKitWebView* view)
     return static_cast<WebViewAttachment*>(g_object_get_data(G_OBJECT(view), attachment_key));
 }
 
-WebViewAttachment::~WebViewAttachment()
-{
-    // The parts that hold on to the evaluator go before it.
-    m_extra_buttons.reset();
-    m_drop_handler.reset();
-    m_policies.reset();
-    m_page_bridge.reset();
-    m_evaluator.reset();
-}
+WebViewAttachment::~WebViewAttachment() = default;
 
 } // namespace kelvary

@@ -42,6 +42,8 @@ public:
 private:
     WebViewAttachment() = default;
 
+    // Members go in the reverse of this order: the parts that hold on to the
+    // evaluator go before it.
     std::unique_ptr<PageEvaluator> m_evaluator;
     std::unique_ptr<PageBridgeAttachment> m_page_bridge;
     std::unique_ptr<WebViewPolicies> m_policies;

@@ -140,12 +140,12 @@ WebViewPolicies::WebViewPolicies(
     , m_service_origin(webview_origin_text(attributes.url))
 {
     g_signal_connect(view, "decide-policy", G_CALLBACK(&WebViewPolicies::decide_policy), this);
-    g_signal_connect(view, "create", G_CALLBACK(&WebViewPolicies::create_web_view), this);
     g_signal_connect(view, "script-dialog", G_CALLBACK(&WebViewPolicies::script_dialog), this);
     g_signal_connect(view, "permission-request", G_CALLBACK(&WebViewPolicies::permission_request), this);
     g_signal_connect(view, "run-file-chooser", G_CALLBACK(&WebViewPolicies::run_file_chooser), this);
-    g_signal_connect(
-        view, "web-process-terminated", G_CALLBACK(&WebViewPolicies::web_process_terminated), this);
+    // A script that opens a window gets none back: with no handler of "create"
+    // the engine opens nothing. A web content process that ends leaves the
+    // window as it is; nothing reloads the page.
 
     // Downloads start in the network session, which web views share.
     policed_views().insert(view);
@@ -212,12 +212,6 @@ gboolean WebViewPolicies::decide_policy(
     return TRUE;
 }
 
-GtkWidget* WebViewPolicies::create_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer)
-{
-    // A script opening a window gets none back; nothing opens.
-    return nullptr;
-}
-
 gboolean WebViewPolicies::script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer)
 {
     // No dialog is shown: the page goes on as if the user dismissed it at
@@ -277,11 +271,6 @@ void WebViewPolicies::download_started(WebKitNetworkSession*, WebKitDownload* do
     // cancelled before it has a destination.
     if (auto* view = webkit_download_get_web_view(download); view && policed_views().contains(view))
         webkit_download_cancel(download);
-}
-
-void WebViewPolicies::web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer)
-{
-    // The window stays as it is: the page is not reloaded.
 }
 
 } // namespace kelvary

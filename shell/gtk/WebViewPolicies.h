@@ -24,12 +24,10 @@ public:
 private:
     static gboolean decide_policy(
         WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
-    static GtkWidget* create_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer self);
     static gboolean script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer self);
     static gboolean permission_request(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
     static gboolean run_file_chooser(WebKitWebView*, WebKitFileChooserRequest*, gpointer self);
     static void download_started(WebKitNetworkSession*, WebKitDownload*, gpointer);
-    static void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
 
     [[nodiscard]] std::string page_origin() const;
 

@@ -134,18 +134,23 @@ std::optional<pid_t> web_process_of(pid_t root)
     return std::nullopt;
 }
 
-std::size_t count_lines_with(std::string const& text, std::string_view needle, std::size_t* other_lines)
+struct LineCounts {
+    std::size_t matching {0};
+    std::size_t other {0};
+};
+
+LineCounts count_lines_with(std::string const& text, std::string_view needle)
 {
-    std::size_t count = 0;
+    LineCounts counts;
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
         if (line.find(needle) != std::string::npos)
-            ++count;
-        else if (other_lines)
-            ++*other_lines;
+            ++counts.matching;
+        else
+            ++counts.other;
     }
-    return count;
+    return counts;
 }
 
 class AppUnderLoad : public ::testing::Test {
@@ -154,25 +159,19 @@ protected:
     {
         if (!m_x.connected())
             GTEST_SKIP() << "no X display";
-        for (auto const* folder : {"data", "cache", "config"})
-            std::filesystem::create_directories(m_home.path() + "/" + folder);
     }
 
     std::unique_ptr<ChildProcess> launch(std::string const& path_and_query)
     {
+        auto environment = home_environment(m_home.path());
+        // The test's X server has no accessibility bus of its own; the
+        // toolkit's and the engine's attempts to find one would only add
+        // warnings to the standard error the tests read.
+        environment["GTK_A11Y"] = "none";
+        environment["NO_AT_BRIDGE"] = "1";
         return std::make_unique<ChildProcess>(
             std::vector<std::string> {KELVARY_BENCH, m_server.url(path_and_query)}, m_home.path(),
-            ChildProcess::EnvironmentChanges {
-                {"HOME", m_home.path()},
-                {"XDG_DATA_HOME", m_home.path() + "/data"},
-                {"XDG_CACHE_HOME", m_home.path() + "/cache"},
-                {"XDG_CONFIG_HOME", m_home.path() + "/config"},
-                // The test's X server has no accessibility bus of its own; the
-                // toolkit's and the engine's attempts to find one would only
-                // add warnings to the standard error the tests read.
-                {"GTK_A11Y", "none"},
-                {"NO_AT_BRIDGE", "1"},
-            });
+            environment);
     }
 
     Window window_of(ChildProcess& process)
@@ -211,8 +210,8 @@ TEST_F(AppUnderLoad, AHundredThousandCallsAllSettleWithTheirOwnAnswerAndMemoryRe
     std::atomic<pid_t> program {0};
     std::atomic<long> before {0};
     std::atomic<long> after {0};
-    m_server.add_hook("before", [&](auto&) { before = resident_kib(program); });
-    m_server.add_hook("after", [&](auto&) { after = resident_kib(program); });
+    m_server.add_hook("before", [&] { before = resident_kib(program); });
+    m_server.add_hook("after", [&] { after = resident_kib(program); });
     m_server.add_page("/flood", page(R"(
 addEventListener("load", () => report(async () => {
   // A first, smaller flood brings the program to its working size, so the
@@ -284,10 +283,9 @@ addEventListener("load", () => report(async () => {
     EXPECT_EQ(figures["answer"], "Command plugin:webview|print not allowed by ACL");
     terminate(*process);
 
-    std::size_t other_lines = 0;
-    auto lines = count_lines_with(process->standard_error(), "wrong-key-", &other_lines);
-    EXPECT_EQ(lines, static_cast<std::size_t>(calls));
-    EXPECT_EQ(other_lines, 0u);
+    auto lines = count_lines_with(process->standard_error(), "wrong-key-");
+    EXPECT_EQ(lines.matching, static_cast<std::size_t>(calls));
+    EXPECT_EQ(lines.other, 0u);
 }
 
 namespace {

@@ -2,8 +2,6 @@
 // page scripts, the app scheme, the bridge scheme and the script-message
 // channel, backed by the real bridge with its empty permission table.
 
-#include <algorithm>
-
 #include <gtest/gtest.h>
 
 #include "ShellWebViewFixture.h"
@@ -129,7 +127,7 @@ TEST_F(ShellWebViewTest, SubFramesHaveNoBridgeAndTheirMessagesAreDropped)
             = run_js("!!(frames[0] && frames[0].document.body && frames[0].document.body.textContent)");
         return !loaded.is_error() && loaded.value() == "true";
     }));
-    EXPECT_EQ(js("[typeof frames[0].ipc, typeof frames[0]" + internals.substr(6) + "]"),
+    EXPECT_EQ(js("[typeof frames[0].ipc, typeof frames[0][" + js_string(names::internals_object) + "]]"),
         R"(["undefined","undefined"])");
 
     StderrCapture stderr_capture;

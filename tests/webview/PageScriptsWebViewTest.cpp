@@ -80,22 +80,9 @@ protected:
             add_user_script(script.source, script.top_level_only);
     }
 
-    // Serves `html` from the test server and loads it.
     void load_page(std::string const& html, std::string const& path = "/page.html", bool https = false)
     {
-        server().add_page(path, "text/html", html);
-        auto const url = https ? server().https_url(path) : server().http_url(path);
-        auto const loaded = load_uri_and_wait(url);
-        ASSERT_FALSE(loaded.is_error()) << loaded.error().message();
-    }
-
-    // Calls invoke and reports how its promise settled, as JSON.
-    std::string settle(std::string const& call)
-    {
-        return async_js("try { const value = await " + call
-            + "; return { resolved: value instanceof ArrayBuffer ? Array.from(new Uint8Array(value)) : value "
-              "};"
-              " } catch (reason) { return { rejected: String(reason) }; }");
+        WebViewFixture::load_page(html, path, https);
     }
 
     std::vector<SchemeRequest> m_requests;
@@ -197,7 +184,7 @@ TEST_P(PageScriptsOnBothSchemes, GlobalsExistBeforeThePagesFirstScript)
 
     // The bridge works from this page: a call reaches the scheme and its answer
     // comes back.
-    EXPECT_EQ(json::parse(settle(internals + ".invoke('plugin:app|version')")),
+    EXPECT_EQ(settle(internals + ".invoke('plugin:app|version')"),
         (json {{"rejected", "Command plugin:app|version not allowed by ACL"}}));
 }
 
@@ -305,8 +292,7 @@ TEST_F(PageScriptsTest, SchemeTransportSendsThePostAndSettlesWithTheAnswer)
     for (auto const& call : {internals + ".invoke('plugin:webview|print')", std::string("window.print()")}) {
         SCOPED_TRACE(call);
         m_requests.clear();
-        EXPECT_EQ(json::parse(settle(call)),
-            (json {{"rejected", "Command plugin:webview|print not allowed by ACL"}}));
+        EXPECT_EQ(settle(call), (json {{"rejected", "Command plugin:webview|print not allowed by ACL"}}));
         ASSERT_EQ(m_requests.size(), 1u);
         auto const& request = m_requests[0];
         EXPECT_EQ(request.method, "POST");
@@ -348,8 +334,7 @@ TEST_F(PageScriptsTest, SchemeTransportMergesTheCallersHeadersUnderItsOwn)
              "[['X-Extra', 'given'], [" + callback_header + ", 'forged']]"}) {
         SCOPED_TRACE(given);
         m_requests.clear();
-        EXPECT_EQ(json::parse(
-                      settle(internals + ".invoke('plugin:webview|print', {}, { headers: " + given + " })")),
+        EXPECT_EQ(settle(internals + ".invoke('plugin:webview|print', {}, { headers: " + given + " })"),
             (json {{"rejected", "Command plugin:webview|print not allowed by ACL"}}));
         ASSERT_EQ(m_requests.size(), 1u);
         auto const& headers = m_requests[0].headers;
@@ -385,7 +370,7 @@ TEST_F(PageScriptsTest, AnswersAreReadByStatusAndContentType)
     for (auto const& test : cases) {
         SCOPED_TRACE(test.outcome);
         m_answer = [&](SchemeRequest const&) { return test.answer; };
-        EXPECT_EQ(json::parse(settle(internals + ".invoke('some_command')")), json::parse(test.outcome));
+        EXPECT_EQ(settle(internals + ".invoke('some_command')"), json::parse(test.outcome));
     }
     EXPECT_TRUE(m_messages.empty());
 }
@@ -427,7 +412,7 @@ TEST_F(PageScriptsTest, UnsendableCallsRejectAndLeaveNoCallbacks)
         {std::string("(() => { const a = {}; a.self = a; return ") + internals + ".invoke('cmd', a); })()",
             internals + ".invoke('cmd', {}, { headers: { 'bad header': 'x' } })"}) {
         SCOPED_TRACE(call);
-        auto const outcome = json::parse(settle(call));
+        auto const outcome = settle(call);
         EXPECT_TRUE(outcome.contains("rejected")) << outcome;
     }
     EXPECT_EQ(js(internals + ".callbacks.size"), "0");

@@ -51,21 +51,6 @@ void ShellWebViewTest::TearDown()
     WebViewFixture::TearDown();
 }
 
-void ShellWebViewTest::load_page(std::string const& html, std::string const& path, bool https)
-{
-    server().add_page(path, "text/html", html);
-    auto const url = https ? server().https_url(path) : server().http_url(path);
-    auto const loaded = load_uri_and_wait(url);
-    ASSERT_FALSE(loaded.is_error()) << loaded.error().message();
-}
-
-json ShellWebViewTest::settle(std::string const& call)
-{
-    auto const text = async_js("try { return { resolved: await " + call
-        + " }; } catch (reason) { return { rejected: String(reason) }; }");
-    return json::parse(text, nullptr, false);
-}
-
 void ShellWebViewTest::record_channel_messages()
 {
     js("(() => { window.posted = []; const channel = window.webkit.messageHandlers."

@@ -45,12 +45,11 @@ protected:
     [[nodiscard]] WebViewAttachment& attachment() { return *m_attachment; }
     [[nodiscard]] Bridge& bridge() { return *m_bridge; }
 
-    // Serves `html` from the test server and loads it.
-    void load_page(std::string const& html, std::string const& path = "/page.html", bool https = true);
-
-    // Awaits `call` and reports how its promise settled: {"resolved": value}
-    // or {"rejected": text}.
-    json settle(std::string const& call);
+    // The service's pages are https pages.
+    void load_page(std::string const& html, std::string const& path = "/page.html", bool https = true)
+    {
+        WebViewFixture::load_page(html, path, https);
+    }
 
     // Records, in the page's window.posted, every text the page hands to the
     // script-message channel from now on.

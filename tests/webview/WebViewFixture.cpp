@@ -364,6 +364,22 @@ std::string WebViewFixture::async_js(std::string const& body)
     return result.is_error() ? std::string() : result.release_value();
 }
 
+void WebViewFixture::load_page(std::string const& html, std::string const& path, bool https)
+{
+    server().add_page(path, "text/html", html);
+    auto const url = https ? server().https_url(path) : server().http_url(path);
+    auto const loaded = load_uri_and_wait(url);
+    ASSERT_FALSE(loaded.is_error()) << loaded.error().message();
+}
+
+nlohmann::json WebViewFixture::settle(std::string const& call)
+{
+    auto const text = async_js("try { const value = await " + call
+        + "; return { resolved: value instanceof ArrayBuffer ? Array.from(new Uint8Array(value)) : value };"
+          " } catch (reason) { return { rejected: String(reason) }; }");
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
 bool WebViewFixture::console_has(std::string const& level, std::string const& part) const
 {
     for (auto const& message : console_messages()) {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
 #include <webkit/webkit.h>
 
 #include "TestServer.h"
@@ -109,6 +110,14 @@ protected:
     // is reported as a test failure, with the script, and gives empty text.
     std::string js(std::string const& script);
     std::string async_js(std::string const& body);
+
+    // Serves `html` from the test server at `path` and loads it, over https
+    // when asked.
+    void load_page(std::string const& html, std::string const& path, bool https);
+
+    // Awaits `call` and reports how its promise settled: {"resolved": value},
+    // an ArrayBuffer as the array of its bytes, or {"rejected": text}.
+    nlohmann::json settle(std::string const& call);
 
     // Every console message of every frame since the last load started.
     [[nodiscard]] std::vector<ConsoleMessage> const& console_messages() const { return m_console; }

@@ -67,7 +67,7 @@ void LoopbackServer::add_page(std::string const& path, std::string html)
     m_pages[path] = std::move(html);
 }
 
-void LoopbackServer::add_hook(std::string const& name, std::function<void(std::string const&)> hook)
+void LoopbackServer::add_hook(std::string const& name, std::function<void()> hook)
 {
     std::lock_guard lock(m_mutex);
     m_hooks[name] = std::move(hook);
@@ -135,7 +135,7 @@ void LoopbackServer::handle(
         }
         self.m_changed.notify_all();
     } else if (route.starts_with(hook_prefix)) {
-        std::function<void(std::string const&)> hook;
+        std::function<void()> hook;
         {
             std::lock_guard lock(self.m_mutex);
             auto found = self.m_hooks.find(route.substr(hook_prefix.size()));
@@ -143,7 +143,7 @@ void LoopbackServer::handle(
                 hook = found->second;
         }
         if (hook)
-            hook(body);
+            hook();
     } else {
         soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
     }

@@ -31,7 +31,7 @@ public:
 
     // Runs `hook` on the server's thread when a page POSTs to /hook/<name>,
     // before the page gets its answer: a page can wait for the test that way.
-    void add_hook(std::string const& name, std::function<void(std::string const& body)> hook);
+    void add_hook(std::string const& name, std::function<void()> hook);
 
     // The body of the next beacon of `kind`, or nothing after `timeout`.
     [[nodiscard]] std::optional<std::string> wait_for_beacon(
@@ -53,7 +53,7 @@ private:
     std::condition_variable m_changed;
     bool m_ready {false};
     std::map<std::string, std::string> m_pages;
-    std::map<std::string, std::function<void(std::string const&)>> m_hooks;
+    std::map<std::string, std::function<void()>> m_hooks;
     std::map<std::string, std::deque<std::string>> m_beacons;
 };
 
