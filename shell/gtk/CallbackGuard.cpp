@@ -7,24 +7,28 @@ namespace kelvary {
 
 namespace {
 
-std::function<void(Error const&)>& failure_handler()
-{
-    static std::function<void(Error const&)> handler;
-    return handler;
-}
+using FailureHandler = std::function<void(Error const&)>;
+
+constexpr char const* failure_handler_key = "kelvary-callback-failure-handler";
 
 } // namespace
 
-void set_callback_failure_handler(std::function<void(Error const&)> handler)
+void set_callback_failure_handler(GApplication* application, FailureHandler handler)
 {
-    failure_handler() = std::move(handler);
+    g_application_set_default(application);
+    g_object_set_data_full(G_OBJECT(application), failure_handler_key, new FailureHandler(std::move(handler)),
+        [](gpointer data) { delete static_cast<FailureHandler*>(data); });
 }
 
 void report_callback_failure(Error const& failure)
 {
     try {
-        if (auto const& handler = failure_handler()) {
-            handler(failure);
+        auto* application = g_application_get_default();
+        auto* handler = application
+            ? static_cast<FailureHandler*>(g_object_get_data(G_OBJECT(application), failure_handler_key))
+            : nullptr;
+        if (handler && *handler) {
+            (*handler)(failure);
             return;
         }
     } catch (...) { }
