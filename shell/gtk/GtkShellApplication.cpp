@@ -28,7 +28,7 @@ GtkShellApplication::~GtkShellApplication() = default;
 
 ErrorOr<void> GtkShellApplication::set_up()
 {
-    quiet_routine_toolkit_messages();
+    route_toolkit_messages();
     // A failure at any toolkit callback is as fatal as one in a posted task.
     set_callback_failure_handler([this](Error const& failure) {
         if (m_loop.on_task_failed)
