@@ -54,6 +54,11 @@ protected:
         m_environment = home_environment(m_home.path());
         m_environment["LD_PRELOAD"] = FIRST_PAGE_REDIRECT;
         m_environment["KELVARY_TEST_FIRST_PAGE"] = m_server.url("/probe.html");
+        // The engine's web process, sandboxed, reaches the accessibility bus
+        // through a proxy that ends with the program; torn down with it, it
+        // would add warnings of its own to the standard error the tests read.
+        m_environment["GTK_A11Y"] = "none";
+        m_environment["NO_AT_BRIDGE"] = "1";
     }
 
     std::unique_ptr<ChildProcess> launch()

@@ -56,6 +56,11 @@ protected:
         auto environment = home_environment(m_home.path());
         environment["LD_PRELOAD"] = FIRST_PAGE_REDIRECT;
         environment["KELVARY_TEST_FIRST_PAGE"] = m_server.url("/page.html");
+        // The engine's web process, sandboxed, reaches the accessibility bus
+        // through a proxy that ends with the program; torn down with it, it
+        // would add warnings of its own to the standard error the tests read.
+        environment["GTK_A11Y"] = "none";
+        environment["NO_AT_BRIDGE"] = "1";
         auto process = std::make_unique<ChildProcess>(
             std::vector<std::string> {KELVARY_BINARY}, m_home.path(), environment);
         auto window = m_x.wait_for_window(process->pid(), "Kelvary", 20s);
