@@ -7,3 +7,11 @@ if(KELVARY_SANITIZE)
                                                      -fno-sanitize-recover=undefined)
     target_link_options(kelvary_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# GCC 12 at -O3 (the Release build) warns about overlapping copies inside the
+# standard library's std::string operator+, where none can happen (GCC bug
+# 105651, fixed in GCC 13). With -Werror that false report would stop the
+# package build, so that one warning is off for those compilers only.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(kelvary_options INTERFACE -Wno-restrict)
+endif()

@@ -36,7 +36,7 @@ GtkShellApplication::~GtkShellApplication() = default;
 
 ErrorOr<void> GtkShellApplication::set_up()
 {
-    quiet_routine_toolkit_messages();
+    route_toolkit_messages();
     set_program_identity(m_description);
 
     // The page inspector must not be reachable by any means, and a remote

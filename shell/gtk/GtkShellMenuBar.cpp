@@ -85,7 +85,10 @@ void GtkShellMenuBar::add_action(MenuItem const& item)
     auto action = GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(name.c_str(), nullptr));
     g_signal_connect(action.get(), "activate", G_CALLBACK(&GtkShellMenuBar::activate), context.get());
     g_action_map_add_action(G_ACTION_MAP(m_application), G_ACTION(action.get()));
-    if (auto accelerator = linux_accelerator(item)) {
+    // An Edit item's accelerator is only shown in the menu: registered with the
+    // application it would run before the focused page could see the key.
+    auto accelerator = linux_accelerator(item);
+    if (accelerator && !is_page_first_shortcut(item)) {
         auto detailed = "app." + name;
         char const* accelerators[] = {accelerator->c_str(), nullptr};
         gtk_application_set_accels_for_action(m_application, detailed.c_str(), accelerators);

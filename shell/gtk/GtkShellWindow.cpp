@@ -27,6 +27,31 @@ int natural_height(GtkWidget* widget)
     return natural;
 }
 
+// Where the toolkit draws the title bar itself (on Wayland, and on X11 under a
+// window manager that asks for it), that title bar is part of the window's
+// size. It exists only once the window is realised; its height is then added
+// to the default size, so the content area keeps the configured height.
+void make_room_for_title_bar(GtkWidget* widget, gpointer)
+{
+    guard_callback([widget] {
+        g_signal_handlers_disconnect_by_func(
+            widget, reinterpret_cast<gpointer>(&make_room_for_title_bar), nullptr);
+        auto* window = GTK_WINDOW(widget);
+        int title_bar_height = 0;
+        for (auto* child = gtk_widget_get_first_child(widget); child;
+             child = gtk_widget_get_next_sibling(child)) {
+            if (child != gtk_window_get_child(window) && gtk_widget_get_visible(child))
+                title_bar_height += natural_height(child);
+        }
+        if (title_bar_height == 0)
+            return;
+        int width = 0;
+        int height = 0;
+        gtk_window_get_default_size(window, &width, &height);
+        gtk_window_set_default_size(window, width, height + title_bar_height);
+    });
+}
+
 } // namespace
 
 ErrorOr<std::unique_ptr<GtkShellWindow>> GtkShellWindow::create(
@@ -65,6 +90,7 @@ ErrorOr<std::unique_ptr<GtkShellWindow>> GtkShellWindow::create(
     gtk_widget_set_size_request(content, minimum_width, minimum_height);
     gtk_window_set_default_size(window.get(), logical_pixels(attributes.content_size.width),
         logical_pixels(attributes.content_size.height) + menu_height);
+    g_signal_connect_after(window.get(), "realize", G_CALLBACK(&make_room_for_title_bar), nullptr);
 
     if (attributes.maximized)
         gtk_window_maximize(window.get());

@@ -24,7 +24,7 @@ std::optional<std::string> linux_accelerator(MenuItem const& item)
 {
     if (item.kind == MenuItemKind::Predefined && item.action == PredefinedAction::ToggleFullScreen)
         return "F11";
-    if (!item.shortcut)
+    if (!item.shortcut || (item.kind == MenuItemKind::Predefined && item.action == PredefinedAction::Hide))
         return std::nullopt;
     auto const& shortcut = *item.shortcut;
     std::string accelerator;
@@ -36,6 +36,23 @@ std::optional<std::string> linux_accelerator(MenuItem const& item)
         accelerator += "<Alt>";
     accelerator += shortcut.key;
     return accelerator;
+}
+
+bool is_page_first_shortcut(MenuItem const& item)
+{
+    if (item.kind != MenuItemKind::Predefined)
+        return false;
+    switch (item.action) {
+    case PredefinedAction::Undo:
+    case PredefinedAction::Redo:
+    case PredefinedAction::Cut:
+    case PredefinedAction::Copy:
+    case PredefinedAction::Paste:
+    case PredefinedAction::SelectAll:
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::string_view linux_action_name(MenuItem const& item)

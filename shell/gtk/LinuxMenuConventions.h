@@ -21,8 +21,18 @@ namespace kelvary {
 
 // The accelerator in the toolkit's notation ("<Control>q"): Control stands in
 // for Command, Alt for Option, and full screen uses F11 as Linux applications
-// do. Nothing for an item without a shortcut.
+// do. Nothing for an item without a shortcut, and nothing for Hide: no Linux
+// desktop hides an application with Control+H, and there it would minimise
+// every window at a key that pages use for their own purposes.
 [[nodiscard]] std::optional<std::string> linux_accelerator(MenuItem const&);
+
+// True for the Edit items (Undo, Redo, Cut, Copy, Paste, Select All): their
+// keys go to the focused page first, as they do on a Mac, so a page's own
+// editor sees them and may handle them itself. What the page lets pass is done
+// by the web view's own editing keys, which perform the same commands. The menu
+// still shows these shortcuts; only the other shortcuts are application
+// shortcuts that the toolkit handles before any page sees the key.
+[[nodiscard]] bool is_page_first_shortcut(MenuItem const&);
 
 // The action name an item is bound to ("quit", "copy"); both Close Window items
 // share one. Empty for separators and items that are not shown.

@@ -1,55 +1,37 @@
 #include "ToolkitMessages.h"
 
-#include <cstring>
-#include <string_view>
-
-#include <glib.h>
-
 namespace kelvary {
 
 namespace {
 
-struct RoutineMessage {
-    std::string_view domain;
-    std::string_view text;
-};
-
-// Each entry names a message that shows up on an ordinary start and says
-// nothing about a fault in this application. Matching is by domain and by a
-// fixed part of the text, never by level alone.
-constexpr RoutineMessage routine_messages[] = {
-    // No accessibility bus on a desktop without one; accessibility then simply
-    // stays off.
-    {"Gtk", "Unable to acquire the address of the accessibility bus"},
-};
-
-std::string_view field_text(GLogField const* fields, gsize count, char const* key)
-{
-    for (gsize i = 0; i < count; ++i) {
-        if (std::strcmp(fields[i].key, key) != 0 || !fields[i].value)
-            continue;
-        auto const* value = static_cast<char const*>(fields[i].value);
-        return fields[i].length < 0 ? std::string_view(value) : std::string_view(value, fields[i].length);
-    }
-    return {};
-}
-
 GLogWriterOutput write_message(GLogLevelFlags level, GLogField const* fields, gsize count, gpointer user_data)
 {
-    if ((level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO)) != 0) {
-        auto domain = field_text(fields, count, "GLIB_DOMAIN");
-        auto text = field_text(fields, count, "MESSAGE");
-        for (auto const& routine : routine_messages) {
-            if (domain == routine.domain && text.find(routine.text) != std::string_view::npos)
-                return G_LOG_WRITER_HANDLED;
-        }
+    switch (destination_of_toolkit_message(level)) {
+    case ToolkitMessageDestination::StandardError:
+    case ToolkitMessageDestination::DeveloperStreams:
+        return g_log_writer_default(level, fields, count, user_data);
+    case ToolkitMessageDestination::Journal:
+        // Without a journal the message is dropped: a warning such as "Failed
+        // to read portal settings" on a desktop without a settings portal is
+        // no fault of the user's and no news to them.
+        g_log_writer_journald(level, fields, count, user_data);
+        return G_LOG_WRITER_HANDLED;
     }
-    return g_log_writer_default(level, fields, count, user_data);
+    return G_LOG_WRITER_HANDLED;
 }
 
 } // namespace
 
-void quiet_routine_toolkit_messages()
+ToolkitMessageDestination destination_of_toolkit_message(GLogLevelFlags level)
+{
+    if ((level & (G_LOG_FLAG_FATAL | G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) != 0)
+        return ToolkitMessageDestination::StandardError;
+    if ((level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE)) != 0)
+        return ToolkitMessageDestination::Journal;
+    return ToolkitMessageDestination::DeveloperStreams;
+}
+
+void route_toolkit_messages()
 {
     static bool installed = false;
     if (installed)

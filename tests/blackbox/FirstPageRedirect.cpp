@@ -9,6 +9,14 @@
 
 extern "C" {
 
+// The engine's helper processes run in a sandbox that cannot see this
+// library; inherited, the preload would only make them complain on standard
+// error. The program itself has it loaded by now.
+__attribute__((constructor)) static void keep_the_preload_to_this_process()
+{
+    unsetenv("LD_PRELOAD");
+}
+
 struct _WebKitWebView;
 
 using LoadUri = void (*)(_WebKitWebView*, char const*);

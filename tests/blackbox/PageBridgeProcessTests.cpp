@@ -33,8 +33,8 @@ std::string page_text()
 
 TEST(KelvaryPages, CarryTheBridgeAndGetItsAnswers)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no X display";
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display";
     TemporaryFolder home;
     auto environment = home_environment(home.path());
     LoopbackServer server;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "description/AssetTable.h"
 #include "shell/MenuModel.h"
 #include "shell/gtk/GLibMainLoop.h"
+#include "shell/gtk/GObjectPtr.h"
 #include "shell/gtk/GtkShellMenuBar.h"
 #include "shell/gtk/GtkShellWebView.h"
 #include "shell/gtk/GtkShellWindow.h"
@@ -267,4 +269,101 @@ TEST_F(GtkBackend, TheWebViewHasNoInspectorAutoplaysAndKeepsTheEnginesUserAgent)
     EXPECT_EQ(webkit_web_view_get_network_session(view()), webkit_network_session_get_default());
     EXPECT_FALSE(webkit_network_session_is_ephemeral(webkit_web_view_get_network_session(view())));
     EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(view())) || gtk_widget_is_focus(GTK_WIDGET(view())));
+}
+
+namespace {
+
+// The About dialog once it is open, or nothing.
+GtkAboutDialog* open_about_dialog()
+{
+    GtkAboutDialog* dialog = nullptr;
+    auto* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels) && !dialog; ++i) {
+        auto* window = g_list_model_get_item(toplevels, i);
+        if (GTK_IS_ABOUT_DIALOG(window))
+            dialog = GTK_ABOUT_DIALOG(window);
+        g_object_unref(window);
+    }
+    return dialog;
+}
+
+// How light a widget's text is drawn, from 0 (black) to 1 (white).
+double text_lightness(GtkWidget* widget)
+{
+    GdkRGBA color {};
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_style_context_get_color(gtk_widget_get_style_context(widget), &color);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    return (color.red + color.green + color.blue) / 3;
+}
+
+GtkWidget* menu_bar_of(GtkWindow* window)
+{
+    auto* layout = gtk_window_get_child(window);
+    auto* first = layout ? gtk_widget_get_first_child(layout) : nullptr;
+    return first && GTK_IS_POPOVER_MENU_BAR(first) ? first : nullptr;
+}
+
+} // namespace
+
+TEST_F(GtkBackend, TheContentIsTheConfiguredSizeAndNeverSmallerThanTheMinimum)
+{
+    auto* web_view = m_web_view->widget();
+    EXPECT_TRUE(run_main_loop_until([&] {
+        return gtk_widget_get_width(web_view) == 1200 && gtk_widget_get_height(web_view) == 800;
+    })) << gtk_widget_get_width(web_view)
+        << " by " << gtk_widget_get_height(web_view);
+
+    // Asked for less than the minimum, the window stops at it, on X11 and on
+    // Wayland alike: the toolkit, not a window manager, holds the bound.
+    gtk_window_set_default_size(m_window->gtk_window(), 600, 400);
+    EXPECT_TRUE(run_main_loop_until([&] {
+        return gtk_widget_get_width(web_view) == 900 && gtk_widget_get_height(web_view) == 600;
+    })) << gtk_widget_get_width(web_view)
+        << " by " << gtk_widget_get_height(web_view);
+}
+
+TEST_F(GtkBackend, TheMarkIsDrawnFromAnIconAsLargeAsTheScaleNeeds)
+{
+    activate("about");
+    GtkAboutDialog* dialog = nullptr;
+    ASSERT_TRUE(run_main_loop_until([&] { return (dialog = open_about_dialog()) != nullptr; }));
+    ASSERT_TRUE(run_main_loop_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(dialog)); }));
+    int const scale = gtk_widget_get_scale_factor(GTK_WIDGET(dialog));
+    if (auto const* expected = std::getenv("GDK_SCALE")) {
+        EXPECT_EQ(scale, std::atoi(expected));
+    }
+    // The dialog draws its mark at 128 logical pixels, the window's title and
+    // task switcher at smaller sizes; at each scale the theme must hand over an
+    // image with at least as many pixels, never one scaled up.
+    auto* theme = gtk_icon_theme_get_for_display(gtk_widget_get_display(GTK_WIDGET(dialog)));
+    for (int size : {32, 64, 128}) {
+        auto icon = GObjectPtr<GtkIconPaintable>::adopt(gtk_icon_theme_lookup_icon(
+            theme, product_mark_icon_name, nullptr, size, scale, GTK_TEXT_DIR_NONE, GtkIconLookupFlags(0)));
+        auto file = GObjectPtr<GFile>::adopt(gtk_icon_paintable_get_file(icon.get()));
+        ASSERT_TRUE(file) << "no icon file at " << size << "@" << scale;
+        auto texture = GObjectPtr<GdkTexture>::adopt(gdk_texture_new_from_file(file.get(), nullptr));
+        ASSERT_TRUE(texture);
+        EXPECT_GE(gdk_texture_get_width(texture.get()), size * scale) << size << "@" << scale;
+    }
+    gtk_window_destroy(GTK_WINDOW(dialog));
+}
+
+TEST_F(GtkBackend, ADarkDesktopStyleReachesTheMenuBarAndTheAboutDialog)
+{
+    auto* settings = gtk_settings_get_default();
+    auto* menu_bar = menu_bar_of(m_window->gtk_window());
+    ASSERT_TRUE(menu_bar);
+    activate("about");
+    GtkAboutDialog* dialog = nullptr;
+    ASSERT_TRUE(run_main_loop_until([&] { return (dialog = open_about_dialog()) != nullptr; }));
+    for (bool dark : {true, false}) {
+        g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+        for (auto* widget : {menu_bar, GTK_WIDGET(dialog)}) {
+            EXPECT_TRUE(run_main_loop_until([&] { return (text_lightness(widget) > 0.5) == dark; }))
+                << (dark ? "dark" : "light") << " style, " << G_OBJECT_TYPE_NAME(widget)
+                << ": text lightness " << text_lightness(widget);
+        }
+    }
+    gtk_window_destroy(GTK_WINDOW(dialog));
 }

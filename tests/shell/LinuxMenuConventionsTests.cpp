@@ -24,20 +24,20 @@ TEST(LinuxMenu, UsesLinuxShortcutsAndLeavesOutWhatDoesNothingThere)
             if (item.kind == MenuItemKind::Separator || !is_shown_on_linux(item))
                 continue;
             shown.push_back(item.text + " " + linux_accelerator(item).value_or("-") + " app."
-                + std::string(linux_action_name(item)));
+                + std::string(linux_action_name(item)) + (is_page_first_shortcut(item) ? " page-first" : ""));
         }
     }
     std::vector<std::string> const expected = {
         "About Kelvary - app.about",
-        "Hide Kelvary <Control>h app.hide",
+        "Hide Kelvary - app.hide",
         "Quit Kelvary <Control>q app.quit",
         "Close Window <Control>w app.close-window",
-        "Undo <Control>z app.undo",
-        "Redo <Control><Shift>z app.redo",
-        "Cut <Control>x app.cut",
-        "Copy <Control>c app.copy",
-        "Paste <Control>v app.paste",
-        "Select All <Control>a app.select-all",
+        "Undo <Control>z app.undo page-first",
+        "Redo <Control><Shift>z app.redo page-first",
+        "Cut <Control>x app.cut page-first",
+        "Copy <Control>c app.copy page-first",
+        "Paste <Control>v app.paste page-first",
+        "Select All <Control>a app.select-all page-first",
         "Toggle Full Screen F11 app.toggle-fullscreen",
         "Minimize <Control>m app.minimize",
         "Zoom - app.zoom",
