@@ -6,7 +6,7 @@
 #include <gdk/x11/gdkx.h>
 #endif
 
-#include "CallbackGuard.h"
+#include "shell/CallbackGuard.h"
 #include "shell/ExtraMouseButton.h"
 
 namespace kelvary {

@@ -1,6 +1,6 @@
 #include "FileDropHandler.h"
 
-#include "CallbackGuard.h"
+#include "shell/CallbackGuard.h"
 
 namespace kelvary {
 

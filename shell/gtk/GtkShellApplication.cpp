@@ -4,7 +4,6 @@
 
 #include <glib-unix.h>
 
-#include "CallbackGuard.h"
 #include "GtkShellWebView.h"
 #include "GtkShellWindow.h"
 #include "ProductMark.h"
@@ -12,6 +11,7 @@
 #include "RenderingSetup.h"
 #include "ToolkitMessages.h"
 #include "description/AppConfig.h"
+#include "shell/CallbackGuard.h"
 
 namespace kelvary {
 

@@ -5,8 +5,8 @@
 #include <webkit/webkit.h>
 
 #include "AboutDialog.h"
-#include "CallbackGuard.h"
 #include "LinuxMenuConventions.h"
+#include "shell/CallbackGuard.h"
 
 namespace kelvary {
 

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cmath>
 
-#include "CallbackGuard.h"
 #include "GtkShellWebView.h"
 #include "ProductMark.h"
+#include "shell/CallbackGuard.h"
 
 namespace kelvary {
 

@@ -1,6 +1,6 @@
 #include "MediaPermissionPrompt.h"
 
-#include "CallbackGuard.h"
+#include "shell/CallbackGuard.h"
 
 namespace kelvary {
 

@@ -5,11 +5,11 @@
 
 #include <libsoup/soup.h>
 
-#include "CallbackGuard.h"
 #include "bridge/RandomSource.h"
 #include "bridge/SchemeTransport.h"
 #include "bridge/scripts/PageScripts.h"
 #include "description/ToolkitNames.h"
+#include "shell/CallbackGuard.h"
 
 namespace kelvary {
 

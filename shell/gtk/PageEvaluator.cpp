@@ -1,6 +1,6 @@
 #include "PageEvaluator.h"
 
-#include "CallbackGuard.h"
+#include "shell/CallbackGuard.h"
 
 #include <memory>
 

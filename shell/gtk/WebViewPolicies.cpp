@@ -4,10 +4,10 @@
 #include <set>
 #include <vector>
 
-#include "CallbackGuard.h"
 #include "GObjectPtr.h"
 #include "MediaPermissionPrompt.h"
 #include "bridge/AppScheme.h"
+#include "shell/CallbackGuard.h"
 #include "shell/WebViewPolicy.h"
 
 namespace kelvary {

@@ -13,8 +13,9 @@ namespace kelvary {
 void set_callback_failure_handler(std::function<void(Error const&)>);
 void report_callback_failure(Error const&);
 
-// Runs the shell's side of a GLib or GTK callback. No C++ exception may unwind
-// through the toolkit's C frames, so any failure is caught here and reported.
+// Runs the shell's side of a toolkit callback (GLib, GTK, AppKit, WebKit). No
+// C++ exception may unwind through the toolkit's C or Objective-C frames, so
+// any failure is caught here and reported.
 template <typename Callable> void guard_callback(Callable&& callable) noexcept
 {
     try {
