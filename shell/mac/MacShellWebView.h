@@ -1,0 +1,60 @@
+#pragma once
+
+#import <WebKit/WebKit.h>
+
+#include <functional>
+#include <memory>
+
+#include "MacPageBridge.h"
+#include "MacShellWindow.h"
+#include "shell/DragEvent.h"
+#include "shell/PlatformWebView.h"
+
+@class KelvaryWebView;
+@class KelvaryWebViewDelegate;
+
+namespace kelvary {
+
+// The WKWebView that fills a window, with everything the shell attaches before
+// its first load: the page bridge, the navigation and UI policies, the drop
+// handler and the back and forward buttons.
+class MacShellWebView final : public PlatformWebView {
+public:
+    [[nodiscard]] static ErrorOr<std::unique_ptr<MacShellWebView>> create(
+        MacShellWindow&, WebViewAttributes const&, AppDescription const&, MainLoop&);
+    ~MacShellWebView() override;
+
+    MacShellWebView(MacShellWebView const&) = delete;
+    MacShellWebView& operator=(MacShellWebView const&) = delete;
+
+    void load_url(std::string const& url) override;
+    void take_focus() override;
+
+    // Drag events, raised on a later iteration of the loop as window events of
+    // the web view's window. Nothing in this system listens: pages could only
+    // hear of them through the event family, whose commands are refused.
+    std::function<void(DragEvent const&)> on_drag_event;
+
+    // What the Objective-C side passes on.
+    void raise_drag_event(DragEvent);
+    [[nodiscard]] MacPageBridge& page_bridge() { return *m_page_bridge; }
+    [[nodiscard]] std::string const& service_origin() const { return m_service_origin; }
+
+private:
+    MacShellWebView(MacShellWindow&, MainLoop&, std::unique_ptr<MacPageBridge>, std::string service_origin);
+    // Mouse buttons 3 and 4 never reach the web view: they become synthetic
+    // page events and, unless the page cancels, history steps.
+    void install_extra_button_monitor();
+    [[nodiscard]] bool handle_extra_button(NSEvent*);
+
+    MacShellWindow& m_window;
+    MainLoop& m_loop;
+    std::unique_ptr<MacPageBridge> m_page_bridge;
+    std::string m_service_origin;
+    KelvaryWebView* m_view;
+    KelvaryWebViewDelegate* m_delegate;
+    id m_button_monitor;
+    std::shared_ptr<MacShellWebView*> m_self;
+};
+
+} // namespace kelvary
