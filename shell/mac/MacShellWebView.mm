@@ -233,6 +233,15 @@ namespace kelvary {
 
 namespace {
 
+// Only a build made for checking the page bridge by hand on a Mac
+// (KELVARY_MACOS_INSPECTABLE, never a release) lets Safari's Web Inspector
+// attach; the product's web view has no inspector by any means.
+#ifdef KELVARY_MACOS_INSPECTABLE
+constexpr bool inspectable_for_checks = true;
+#else
+constexpr bool inspectable_for_checks = false;
+#endif
+
 Bridge& process_bridge(AppDescription const& description)
 {
     // One bridge per process, made with the first web view and never
@@ -283,6 +292,10 @@ ErrorOr<std::unique_ptr<MacShellWebView>> MacShellWebView::create(MacShellWindow
     view.autoresizingMask = NSViewWidthSizable | NSViewHeightSizable;
     view.allowsBackForwardNavigationGestures = attributes.swipe_navigation;
     view.allowsLinkPreview = YES;
+    if constexpr (inspectable_for_checks) {
+        if (@available(macOS 13.3, *))
+            view.inspectable = YES;
+    }
     view.owner = made->m_self;
     view.takesDrops = attributes.drop_handler;
     if (attributes.drop_handler)

@@ -202,6 +202,7 @@ API_AVAILABLE(macos(11.3))
 @property (nullable, nonatomic, readonly, copy) NSURL* URL;
 @property (nonatomic) BOOL allowsBackForwardNavigationGestures;
 @property (nonatomic) BOOL allowsLinkPreview;
+@property (nonatomic, getter=isInspectable) BOOL inspectable API_AVAILABLE(macos(13.3));
 - (instancetype)initWithFrame:(CGRect)frame
                 configuration:(WKWebViewConfiguration*)configuration NS_DESIGNATED_INITIALIZER;
 - (nullable WKNavigation*)loadRequest:(NSURLRequest*)request;
