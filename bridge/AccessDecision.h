@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "bridge/WebviewContext.h"
+#include "bridge/WebViewContext.h"
 #include "description/AccessAuthority.h"
 #include "description/PermissionTable.h"
 

@@ -26,8 +26,4 @@ struct FailureAnswer {
 
 using Answer = std::variant<JsonAnswer, BytesAnswer, FailureAnswer>;
 
-// Writes JSON as compact text. Strings that hold invalid UTF-8 get U+FFFD
-// instead of throwing, so any value can be written.
-[[nodiscard]] std::string to_json_text(nlohmann::json const&);
-
 } // namespace kelvary

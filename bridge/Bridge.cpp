@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "bridge/AccessDecision.h"
+#include "bridge/JsonText.h"
 #include "bridge/SchemeTransport.h"
 #include "bridge/ScriptTransport.h"
 
@@ -17,7 +18,7 @@ constexpr std::size_t quoted_key_limit = 64;
 void report_key_mismatch(std::string_view received)
 {
     std::string shown {received.substr(0, quoted_key_limit)};
-    std::string line = "Invoke key mismatch: the call carried the key " + to_json_text(nlohmann::json(shown));
+    std::string line = "Invoke key mismatch: the call carried the key " + json_text(nlohmann::json(shown));
     if (received.size() > quoted_key_limit)
         line += " (cut at " + std::to_string(quoted_key_limit) + " bytes)";
     line += '\n';
@@ -48,7 +49,7 @@ Bridge::Bridge(AccessAuthority const& authority, InvokeKey key)
 }
 
 void Bridge::handle_scheme_request(
-    SchemeRequest const& request, WebviewContext const& context, std::function<void(SchemeResponse)> respond)
+    SchemeRequest const& request, WebViewContext const& context, std::function<void(SchemeResponse)> respond)
 {
     // Every response, early or from the responder, leaves through here.
     auto send = [respond = std::move(respond)](SchemeResponse response) {
@@ -79,7 +80,7 @@ void Bridge::handle_scheme_request(
 }
 
 void Bridge::handle_script_message(std::string_view text, std::string_view frame_url,
-    WebviewContext const& context, std::function<void(std::string)> evaluate)
+    WebViewContext const& context, std::function<void(std::string)> evaluate)
 {
     if (!context.webview_exists())
         return;
@@ -94,7 +95,7 @@ void Bridge::handle_script_message(std::string_view text, std::string_view frame
     accept_call(call.release_value(), context, std::move(responder));
 }
 
-void Bridge::accept_call(InvokeRequest request, WebviewContext const& context, Responder responder)
+void Bridge::accept_call(InvokeRequest request, WebViewContext const& context, Responder responder)
 {
     if (!m_key.matches(request.invoke_key)) {
         report_key_mismatch(request.invoke_key);

@@ -11,7 +11,7 @@
 #include "bridge/InvokeRequest.h"
 #include "bridge/Responder.h"
 #include "bridge/SchemeTypes.h"
-#include "bridge/WebviewContext.h"
+#include "bridge/WebViewContext.h"
 #include "description/AccessAuthority.h"
 #include "description/ToolkitNames.h"
 
@@ -33,18 +33,18 @@ public:
     // the finished response, possibly later and from another thread; for a
     // call with a wrong invoke key it is never called.
     void handle_scheme_request(
-        SchemeRequest const&, WebviewContext const&, std::function<void(SchemeResponse)> respond);
+        SchemeRequest const&, WebViewContext const&, std::function<void(SchemeResponse)> respond);
 
     // A text posted to the message channel by a frame at `frame_url`.
     // `evaluate` is called at most once, with a script the page must run,
     // possibly later and from another thread.
-    void handle_script_message(std::string_view text, std::string_view frame_url, WebviewContext const&,
+    void handle_script_message(std::string_view text, std::string_view frame_url, WebViewContext const&,
         std::function<void(std::string)> evaluate);
 
     // Checks the call's invoke key, has the access decision judge it and
     // dispatches it; the responder answers it. A call with a wrong key is
     // dropped unanswered, with one line on standard error.
-    void accept_call(InvokeRequest, WebviewContext const&, Responder);
+    void accept_call(InvokeRequest, WebViewContext const&, Responder);
 
 private:
     AccessAuthority const& m_authority;

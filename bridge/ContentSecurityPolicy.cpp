@@ -3,25 +3,12 @@
 #include <algorithm>
 
 #include "bridge/RandomSource.h"
+#include "description/AsciiText.h"
 #include "description/ToolkitNames.h"
 
 namespace kelvary {
 
 namespace {
-
-bool is_trimmed_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && is_trimmed_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_trimmed_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 std::vector<std::string_view> split(std::string_view text, char separator)
 {
@@ -89,7 +76,7 @@ PolicyMap PolicyMap::parse(std::string_view policy)
 {
     PolicyMap map;
     for (auto piece : split(policy, ';')) {
-        auto tokens = split(trim(piece), ' ');
+        auto tokens = split(trim_ascii_space(piece), ' ');
         auto& sources = map.sources(tokens.front());
         sources.assign(tokens.begin() + 1, tokens.end());
     }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "description/Try.h"
+
 namespace kelvary {
 
 // Counts brackets outside strings. Text that is not JSON may be counted
@@ -35,8 +37,7 @@ static ErrorOr<void> check_nesting(std::string_view text)
 
 ErrorOr<nlohmann::json> read_json(std::string_view text)
 {
-    if (auto nesting = check_nesting(text); nesting.is_error())
-        return nesting.error();
+    TRY(check_nesting(text));
     try {
         return nlohmann::json::parse(text.begin(), text.end());
     } catch (nlohmann::json::exception const& error) {

@@ -2,9 +2,11 @@
 
 #include "bridge/HeaderText.h"
 #include "bridge/JsonReader.h"
+#include "bridge/JsonText.h"
 #include "bridge/TextDecoding.h"
 #include "bridge/Url.h"
 #include "description/ToolkitNames.h"
+#include "description/Try.h"
 #include "description/Utf8.h"
 
 namespace kelvary {
@@ -23,10 +25,8 @@ ErrorOr<std::string> required_text_header(HeaderList const& headers, std::string
 
 ErrorOr<std::uint32_t> required_number_header(HeaderList const& headers, std::string_view name)
 {
-    auto text = required_text_header(headers, name);
-    if (text.is_error())
-        return text.error();
-    auto number = parse_decimal_u32(text.value());
+    auto text = TRY(required_text_header(headers, name));
+    auto number = parse_decimal_u32(text);
     if (!number)
         return Error {std::string {name} + " header value must be a numeric string"};
     return *number;
@@ -63,26 +63,15 @@ ErrorOr<InvokeRequest> parse_bridge_request(SchemeRequest const& request)
         content_type = *value;
     }
 
-    auto key = required_text_header(request.headers, names::invoke_key_header);
-    if (key.is_error())
-        return key.error();
-    call.invoke_key = key.release_value();
+    call.invoke_key = TRY(required_text_header(request.headers, names::invoke_key_header));
 
-    auto origin = required_text_header(request.headers, "Origin");
-    if (origin.is_error())
-        return origin.error();
-    if (Url::parse(origin.value()).is_error())
+    auto origin = TRY(required_text_header(request.headers, "Origin"));
+    if (Url::parse(origin).is_error())
         return Error {"Origin header is not a valid URL"};
-    call.page_url = origin.release_value();
+    call.page_url = std::move(origin);
 
-    auto callback = required_number_header(request.headers, names::callback_header);
-    if (callback.is_error())
-        return callback.error();
-    call.callback = callback.value();
-    auto error = required_number_header(request.headers, names::error_header);
-    if (error.is_error())
-        return error.error();
-    call.error = error.value();
+    call.callback = TRY(required_number_header(request.headers, names::callback_header));
+    call.error = TRY(required_number_header(request.headers, names::error_header));
 
     if (equals_ignoring_ascii_case(content_type, "application/octet-stream")) {
         call.body = request.body;
@@ -90,11 +79,8 @@ ErrorOr<InvokeRequest> parse_bridge_request(SchemeRequest const& request)
         if (request.body.empty()) {
             call.body = nlohmann::json::object();
         } else {
-            auto json = read_json(
-                std::string_view {reinterpret_cast<char const*>(request.body.data()), request.body.size()});
-            if (json.is_error())
-                return json.error();
-            call.body = json.release_value();
+            call.body = TRY(read_json(
+                std::string_view {reinterpret_cast<char const*>(request.body.data()), request.body.size()}));
         }
     } else {
         return Error {"content type " + content_type + " is not implemented"};
@@ -124,7 +110,7 @@ SchemeResponse response_for_answer(Answer const& answer)
         response.body = bytes->bytes;
         content_type = "application/octet-stream";
     } else {
-        response.body = to_bytes(to_json_text(std::get<FailureAnswer>(answer).value));
+        response.body = to_bytes(json_text(std::get<FailureAnswer>(answer).value));
         status = "error";
     }
     response.headers.emplace_back("Content-Type", std::string {content_type});

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "description/AsciiText.h"
+
 namespace kelvary {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
@@ -27,9 +29,6 @@ struct SchemeResponse {
     HeaderList headers;
     std::vector<std::uint8_t> body;
 };
-
-// Header names compare without regard to ASCII case, as HTTP defines them.
-[[nodiscard]] bool equals_ignoring_ascii_case(std::string_view, std::string_view);
 
 // The value of the first header with this name, or nothing.
 [[nodiscard]] std::optional<std::string_view> find_header(HeaderList const&, std::string_view name);

@@ -2,7 +2,9 @@
 
 #include "bridge/HeaderText.h"
 #include "bridge/JsonReader.h"
+#include "bridge/JsonText.h"
 #include "description/ToolkitNames.h"
+#include "description/Try.h"
 
 namespace kelvary {
 
@@ -73,34 +75,11 @@ ErrorOr<HeaderList> headers_from_options(Json const& message)
 
 // Writes a JSON text as the argument of a script call, wrapping long objects
 // and arrays in JSON.parse.
-std::string callback_argument(std::string_view json_text)
+std::string callback_argument(std::string_view text)
 {
-    if (json_text.size() <= inline_callback_data_limit
-        || (json_text.front() != '{' && json_text.front() != '['))
-        return std::string {json_text};
-    std::string wrapped = "JSON.parse('";
-    wrapped.reserve(json_text.size() + 16);
-    for (char c : json_text) {
-        switch (c) {
-        case '\\':
-        case '\'':
-            wrapped += '\\';
-            wrapped += c;
-            break;
-        // A line break cannot stand inside a quoted script string; its escape
-        // gives JSON.parse the same character.
-        case '\n':
-            wrapped += "\\n";
-            break;
-        case '\r':
-            wrapped += "\\r";
-            break;
-        default:
-            wrapped += c;
-        }
-    }
-    wrapped += "')";
-    return wrapped;
+    if (text.size() <= inline_callback_data_limit || (text.front() != '{' && text.front() != '['))
+        return std::string {text};
+    return json_parse_call(text);
 }
 
 std::string bytes_as_json_array(std::vector<std::uint8_t> const& bytes)
@@ -120,37 +99,20 @@ std::string bytes_as_json_array(std::vector<std::uint8_t> const& bytes)
 
 ErrorOr<InvokeRequest> parse_script_message(std::string_view text, std::string_view frame_url)
 {
-    auto parsed = read_json(text);
-    if (parsed.is_error())
-        return parsed.error();
-    auto const& message = parsed.value();
+    auto parsed = TRY(read_json(text));
+    auto const& message = parsed;
     if (!message.is_object())
         return Error {"invalid type: expected a call message object"};
 
     InvokeRequest call;
-    auto command = text_member(message, "cmd");
-    if (command.is_error())
-        return command.error();
-    call.command = command.release_value();
-    auto callback = number_member(message, "callback");
-    if (callback.is_error())
-        return callback.error();
-    call.callback = callback.value();
-    auto error = number_member(message, "error");
-    if (error.is_error())
-        return error.error();
-    call.error = error.value();
+    call.command = TRY(text_member(message, "cmd"));
+    call.callback = TRY(number_member(message, "callback"));
+    call.error = TRY(number_member(message, "error"));
     auto payload = message.find("payload");
     if (payload == message.end())
         return missing_member("payload");
-    auto key = text_member(message, names::invoke_key_member);
-    if (key.is_error())
-        return key.error();
-    call.invoke_key = key.release_value();
-    auto headers = headers_from_options(message);
-    if (headers.is_error())
-        return headers.error();
-    call.headers = headers.release_value();
+    call.invoke_key = TRY(text_member(message, names::invoke_key_member));
+    call.headers = TRY(headers_from_options(message));
     call.body = *payload;
     call.page_url = frame_url;
     return call;
@@ -158,7 +120,7 @@ ErrorOr<InvokeRequest> parse_script_message(std::string_view text, std::string_v
 
 std::string console_error_script(std::string_view error_text)
 {
-    return "console.error(" + to_json_text(Json(std::string {error_text})) + ")";
+    return "console.error(" + json_text(Json(std::string {error_text})) + ")";
 }
 
 std::string script_for_answer(Answer const& answer, std::uint32_t callback, std::uint32_t error)
@@ -171,7 +133,7 @@ std::string script_for_answer(Answer const& answer, std::uint32_t callback, std:
         data = bytes_as_json_array(bytes->bytes);
     } else {
         target = error;
-        data = to_json_text(std::get<FailureAnswer>(answer).value);
+        data = json_text(std::get<FailureAnswer>(answer).value);
     }
     std::string script = "window.";
     script += names::internals_object;

@@ -5,6 +5,8 @@
 #include <curl/curl.h>
 #include <memory>
 
+#include "description/AsciiText.h"
+
 namespace kelvary {
 
 namespace {
@@ -16,26 +18,6 @@ struct CurlUrlDeleter {
 struct CurlStringDeleter {
     void operator()(char* text) const { curl_free(text); }
 };
-
-bool is_ascii_alpha(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool is_ascii_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-std::string to_ascii_lower(std::string_view text)
-{
-    std::string lowered {text};
-    for (auto& c : lowered) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lowered;
-}
 
 // The scheme of an absolute URL: a letter, then letters, digits, "+", "-" and
 // ".", ending at the first ":".

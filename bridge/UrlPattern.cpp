@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <set>
 
+#include "description/Try.h"
+
 namespace kelvary {
 
 namespace {
@@ -76,8 +78,7 @@ ErrorOr<std::vector<Token>> tokenize(std::string_view input, TokenizePolicy poli
             return Error {"regular-expression groups cannot be evaluated"};
         case '\\': {
             if (i + 1 >= input.size()) {
-                if (auto result = invalid(i, 1, "pattern ends with a lone backslash"); result.is_error())
-                    return result.error();
+                TRY(invalid(i, 1, "pattern ends with a lone backslash"));
                 ++i;
                 continue;
             }
@@ -157,8 +158,7 @@ public:
                 }
                 flush_pending_fixed();
                 auto const* modifier = try_consume_modifier();
-                if (auto added = add_part(prefix, name_token, wildcard_token, "", modifier); added.is_error())
-                    return added.error();
+                TRY(add_part(prefix, name_token, wildcard_token, "", modifier));
                 continue;
             }
             auto const* fixed_token = char_token ? char_token : try_consume(TokenType::EscapedChar);
@@ -391,14 +391,10 @@ private:
 
 ErrorOr<PatternComponent> PatternComponent::compile(std::string_view pattern, Options options)
 {
-    auto tokens = tokenize(pattern, TokenizePolicy::Strict);
-    if (tokens.is_error())
-        return tokens.error();
-    auto parts = PatternParser {tokens.release_value(), options}.parse();
-    if (parts.is_error())
-        return parts.error();
+    auto tokens = TRY(tokenize(pattern, TokenizePolicy::Strict));
+    auto parts = TRY(PatternParser {std::move(tokens), options}.parse());
     ProgramBuilder builder {options.delimiter};
-    for (auto const& part : parts.value())
+    for (auto const& part : parts)
         builder.part(part);
     PatternComponent component;
     component.m_program = builder.finish();
@@ -513,8 +509,7 @@ public:
                 m_index += m_increment;
                 continue;
             }
-            if (auto stepped = step(); stepped.is_error())
-                return stepped.error();
+            TRY(step());
             m_index += m_increment;
         }
         if (m_result.hostname && !m_result.port)
@@ -533,10 +528,8 @@ private:
         case ParserState::Protocol:
             if (is_char(m_index, ":")) {
                 auto protocol
-                    = PatternComponent::compile(component_text(), PatternComponent::default_options());
-                if (protocol.is_error())
-                    return protocol.error();
-                bool special = matches_special_scheme(protocol.value());
+                    = TRY(PatternComponent::compile(component_text(), PatternComponent::default_options()));
+                bool special = matches_special_scheme(protocol);
                 auto next_state = ParserState::Pathname;
                 std::size_t skip = 1;
                 if (is_char(m_index + 1, "/") && is_char(m_index + 2, "/")) {
@@ -714,22 +707,16 @@ private:
 
 ErrorOr<UrlPattern> UrlPattern::parse(std::string_view constructor_string)
 {
-    auto tokens = tokenize(constructor_string, TokenizePolicy::Lenient);
-    if (tokens.is_error())
-        return tokens.error();
-    auto init = ConstructorStringParser {constructor_string, tokens.release_value()}.parse();
-    if (init.is_error())
-        return init.error();
-    return from_init(init.value());
+    auto tokens = TRY(tokenize(constructor_string, TokenizePolicy::Lenient));
+    auto init = TRY(ConstructorStringParser {constructor_string, std::move(tokens)}.parse());
+    return from_init(init);
 }
 
 ErrorOr<UrlPattern> UrlPattern::from_init(Init const& init)
 {
     auto protocol_text = init.protocol.value_or("*");
-    auto protocol = PatternComponent::compile(protocol_text, PatternComponent::default_options());
-    if (protocol.is_error())
-        return protocol.error();
-    bool special = matches_special_scheme(protocol.value());
+    auto protocol = TRY(PatternComponent::compile(protocol_text, PatternComponent::default_options()));
+    bool special = matches_special_scheme(protocol);
 
     auto port_text = init.port.value_or("*");
     if (init.protocol) {
@@ -755,12 +742,10 @@ ErrorOr<UrlPattern> UrlPattern::from_init(Init const& init)
         {init.hash.value_or("*"), PatternComponent::default_options()},
     }};
     UrlPattern pattern;
-    pattern.m_components.push_back(protocol.release_value());
+    pattern.m_components.push_back(std::move(protocol));
     for (auto const& source : sources) {
-        auto component = PatternComponent::compile(source.text, source.options);
-        if (component.is_error())
-            return component.error();
-        pattern.m_components.push_back(component.release_value());
+        auto component = TRY(PatternComponent::compile(source.text, source.options));
+        pattern.m_components.push_back(std::move(component));
     }
     return pattern;
 }

@@ -59,7 +59,7 @@ struct AppPath {
     std::string path;
     bool operator==(AppPath const&) const = default;
 };
-using WebviewUrl = std::variant<ExternalUrl, AppPath>;
+using WebViewUrl = std::variant<ExternalUrl, AppPath>;
 
 struct WindowEffects {
     std::vector<std::string> effects;
@@ -69,7 +69,7 @@ struct WindowEffects {
 struct WindowSettings {
     std::string label;
     bool create {true};
-    WebviewUrl url {AppPath {"index.html"}};
+    WebViewUrl url {AppPath {"index.html"}};
     std::optional<std::string> userAgent;
     bool dragDropEnabled {true};
     bool center {false};

@@ -2,18 +2,12 @@
 
 #include <set>
 
+#include "description/Label.h"
+#include "description/Try.h"
+
 namespace kelvary {
 
 namespace {
-
-bool is_label_character(unsigned char c)
-{
-    // Letters and digits outside ASCII are allowed too; their UTF-8 bytes are all
-    // at or above 0x80, and the compiled-in labels are checked here only to
-    // catch an obvious slip, not to classify every Unicode character.
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80 || c == '-'
-        || c == '/' || c == ':' || c == '_';
-}
 
 bool is_host_character(char c)
 {
@@ -21,8 +15,9 @@ bool is_host_character(char c)
 }
 
 // The service address must be an absolute https address with a host name. The
-// start page writes it into a script, so it must also carry no quote, no
-// backslash and no trailing slash.
+// same address stands as a literal in the start page's script and in the
+// page's own links, where nothing escapes it, so it must also carry no quote,
+// no backslash and no trailing slash.
 ErrorOr<void> check_service_url(std::string_view url)
 {
     constexpr std::string_view prefix = "https://";
@@ -56,16 +51,13 @@ ErrorOr<void> check_windows(AppConfig const& config)
     for (auto const& window : config.app.windows) {
         if (window.label.empty())
             return Error {"a window has an empty label"};
-        for (char c : window.label) {
-            if (!is_label_character(static_cast<unsigned char>(c)))
-                return Error {
-                    "the window label \"" + window.label + "\" contains a character labels may not have"};
-        }
+        if (!is_valid_label(window.label))
+            return Error {
+                "the window label \"" + window.label + "\" contains a character labels may not have"};
         if (!labels.insert(window.label).second)
             return Error {"two windows are labelled \"" + window.label + "\""};
         if (auto const* external = std::get_if<ExternalUrl>(&window.url)) {
-            if (auto checked = check_service_url(external->url); checked.is_error())
-                return checked.error();
+            TRY(check_service_url(external->url));
         }
     }
     return {};
@@ -78,14 +70,10 @@ ErrorOr<AppDescription> build_app_description(AssetTable assets)
     // The order matters only for which failure is reported first: configuration,
     // product information, then the permission data.
     auto config = make_app_config();
-    if (auto checked = check_service_url(service_url); checked.is_error())
-        return checked.error();
-    if (auto checked = check_windows(config); checked.is_error())
-        return checked.error();
+    TRY(check_service_url(service_url));
+    TRY(check_windows(config));
 
-    auto product = make_product_info(config);
-    if (product.is_error())
-        return product.error();
+    auto product = TRY(make_product_info(config));
 
     auto authority = std::make_unique<AccessAuthority>(make_permission_table());
     auto pattern = config.app.security.pattern;
@@ -95,7 +83,7 @@ ErrorOr<AppDescription> build_app_description(AssetTable assets)
 
     return AppDescription {
         std::move(config),
-        product.release_value(),
+        std::move(product),
         default_window_icon(),
         std::nullopt,
         std::move(assets),

@@ -28,8 +28,9 @@ struct AppDescription {
     std::optional<std::vector<std::string>> global_page_scripts;
 };
 
-// Builds the description from compiled-in constants, in the specified order:
-// configuration, product information, permission table and authority.
+// Builds the description from compiled-in constants, in this order:
+// configuration, product information, permission table and authority. The
+// first part that fails is the one reported.
 [[nodiscard]] ErrorOr<AppDescription> build_app_description(AssetTable assets);
 
 } // namespace kelvary

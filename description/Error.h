@@ -52,6 +52,8 @@ public:
 
     [[nodiscard]] bool is_error() const { return m_failed; }
     [[nodiscard]] Error const& error() const { return m_error; }
+    // Nothing to hand over; present so that `TRY` reads the same for both.
+    void release_value() { }
 
 private:
     Error m_error {""};

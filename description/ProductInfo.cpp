@@ -1,5 +1,7 @@
 #include "description/ProductInfo.h"
 
+#include "description/Try.h"
+
 namespace kelvary {
 
 namespace {
@@ -17,13 +19,11 @@ ErrorOr<ProductInfo> make_product_info(AppConfig const& config)
     if (!config.identity.version.has_value())
         return Error {"the configuration gives no version"};
 
-    auto version = parse_semantic_version(*config.identity.version);
-    if (version.is_error())
-        return version.error();
+    auto version = TRY(parse_semantic_version(*config.identity.version));
 
     return ProductInfo {
         *config.identity.productName,
-        version.release_value(),
+        std::move(version),
         product_authors,
         product_description,
         product_package_name,

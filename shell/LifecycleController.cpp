@@ -1,5 +1,7 @@
 #include "LifecycleController.h"
 
+#include "description/Try.h"
+
 namespace kelvary {
 
 void LifecycleController::raise(LifecycleEvent const& event)
@@ -20,8 +22,7 @@ ErrorOr<void> LifecycleController::launch_finished()
         return {};
     raise(LifecycleEvent::of(LifecycleEventKind::Ready));
     if (on_create_windows) {
-        if (auto created = on_create_windows(); created.is_error())
-            return created.error();
+        TRY(on_create_windows());
     }
     m_state = State::Running;
     return {};

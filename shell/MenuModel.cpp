@@ -2,6 +2,7 @@
 
 #include "MenuIds.h"
 #include "MnemonicText.h"
+#include "description/AsciiText.h"
 #include "description/ToolkitNames.h"
 
 namespace kelvary {
@@ -52,14 +53,9 @@ Submenu submenu(std::string text, std::vector<MenuItem> items, std::optional<std
     return made;
 }
 
-std::string trimmed(std::string text)
+std::string trimmed(std::string_view text)
 {
-    constexpr std::string_view white_space = " \t\n\r\f\v";
-    auto first = text.find_first_not_of(white_space);
-    if (first == std::string::npos)
-        return {};
-    auto last = text.find_last_not_of(white_space);
-    return text.substr(first, last - first + 1);
+    return std::string {trim_ascii_space(text)};
 }
 
 } // namespace

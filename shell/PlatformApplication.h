@@ -9,6 +9,7 @@
 #include "PlatformMenuBar.h"
 #include "PlatformWebView.h"
 #include "PlatformWindow.h"
+#include "WebViewServices.h"
 #include "WindowAttributes.h"
 #include "description/AppDescription.h"
 #include "description/Error.h"
@@ -16,8 +17,9 @@
 namespace kelvary {
 
 // The native application: the one object per process that connects to the
-// system, owns the run loop and makes windows and web views. Everything here
-// runs on the main thread; other threads reach it through `main_loop()`.
+// system, runs the system's event loop and makes windows and web views.
+// Everything here runs on the main thread; other threads reach it through the
+// shell's one `MainLoop`, which the application is given when it is made.
 class PlatformApplication {
 public:
     virtual ~PlatformApplication() = default;
@@ -30,12 +32,12 @@ public:
     [[nodiscard]] virtual std::string running_name() const = 0;
 
     virtual PlatformMenuBar& menu_bar() = 0;
-    virtual MainLoop& main_loop() = 0;
 
     [[nodiscard]] virtual ErrorOr<std::unique_ptr<PlatformWindow>> create_window(WindowAttributes const&) = 0;
-    // Creates the web view that fills `window`, configured but not yet loading.
+    // Creates the web view that fills `window`, configured but not yet loading,
+    // with the shell's bridge and loop attached to it.
     [[nodiscard]] virtual ErrorOr<std::unique_ptr<PlatformWebView>> create_web_view(
-        PlatformWindow& window, WebViewAttributes const&)
+        PlatformWindow& window, WebViewAttributes const&, WebViewServices const&)
         = 0;
 
     // Enters the system's run loop; returns once `stop()` has taken effect, or at
@@ -56,7 +58,10 @@ public:
     std::function<void(std::vector<std::string> const& urls)> on_open_urls;
 };
 
-// The backend selected at build time.
-[[nodiscard]] std::unique_ptr<PlatformApplication> make_platform_application(AppDescription const&);
+// The backend selected at build time. The loop is made first, on the main
+// thread, and outlives the application; the shell owns both.
+[[nodiscard]] std::unique_ptr<MainLoop> make_platform_main_loop();
+[[nodiscard]] std::unique_ptr<PlatformApplication> make_platform_application(
+    AppDescription const&, MainLoop&);
 
 } // namespace kelvary

@@ -28,6 +28,25 @@ PolicyVerdict decide_response(bool engine_can_show_type)
     return engine_can_show_type ? PolicyVerdict::Allow : PolicyVerdict::Cancel;
 }
 
+PolicyVerdict decide_new_window()
+{
+    return PolicyVerdict::Cancel;
+}
+
+PolicyVerdict decide_download()
+{
+    return PolicyVerdict::Cancel;
+}
+
+std::optional<bool> dismissed_dialog_confirmation(ScriptDialogKind kind)
+{
+    if (kind == ScriptDialogKind::Confirm)
+        return false;
+    if (kind == ScriptDialogKind::BeforeUnloadConfirm)
+        return true;
+    return std::nullopt;
+}
+
 MediaCaptureVerdict decide_media_capture(std::string_view requesting_origin, std::string_view service_origin)
 {
     if (requesting_origin.empty() || requesting_origin == "null")

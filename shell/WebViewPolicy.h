@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -36,6 +37,23 @@ using NavigationObjection = std::function<bool(std::string_view address)>;
 // downloaded if a download policy existed; none does, so it is neither saved
 // nor shown: the load stops and the current page stays.
 [[nodiscard]] PolicyVerdict decide_response(bool engine_can_show_type);
+
+// A script that opens a window gets none: no new-window policy exists, so
+// nothing opens and the page stays as it is.
+[[nodiscard]] PolicyVerdict decide_new_window();
+
+// A download that starts anyway (the engine does not always say beforehand
+// that an action becomes one) is cancelled before it has a destination, so
+// nothing is ever saved.
+[[nodiscard]] PolicyVerdict decide_download();
+
+enum class ScriptDialogKind { Alert, Confirm, Prompt, BeforeUnloadConfirm };
+
+// No script dialog is shown: the page goes on as if the user dismissed it at
+// once. The answer is the confirmation the page receives, for the kinds that
+// ask for one: a confirmation is declined, while leaving a page is never held
+// back. An alert simply returns and a prompt returns null.
+[[nodiscard]] std::optional<bool> dismissed_dialog_confirmation(ScriptDialogKind);
 
 enum class MediaCaptureVerdict { Grant, AskUser };
 

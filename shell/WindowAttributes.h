@@ -5,6 +5,7 @@
 
 #include "description/AppConfig.h"
 #include "description/Error.h"
+#include "description/Label.h"
 
 namespace kelvary {
 
@@ -64,10 +65,6 @@ struct WebViewAttributes {
     std::optional<std::string> proxy_url;
     std::optional<BackgroundThrottling> background_throttling;
 };
-
-// A label may hold only letters and digits (in the Unicode sense) and the
-// characters "-", "/", ":" and "_", and may not be empty.
-[[nodiscard]] bool is_valid_label(std::string_view label);
 
 // Fails for a label that breaks the character rule.
 [[nodiscard]] ErrorOr<WindowAttributes> make_window_attributes(WindowSettings const&);

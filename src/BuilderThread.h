@@ -7,8 +7,10 @@
 
 namespace kelvary {
 
-// Building the description recurses through large records; it gets a generous
-// stack of its own rather than whatever the main thread happens to have.
+// The builder's stack has a fixed size rather than the system's default for new
+// threads, which differs between platforms (512 KiB on macOS, usually 8 MiB on
+// Linux): the description is then built with the same room everywhere, and a
+// change that needs more shows up on every platform alike.
 inline constexpr std::size_t builder_thread_stack_size = 8 * 1024 * 1024;
 
 // Runs `work` on a new thread named `names::builder_thread_name` with a stack of

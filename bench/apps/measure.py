@@ -272,7 +272,16 @@ def main():
     if arguments.chromium:
         programs.append(Program("chromium", chromium_command(arguments.chromium)))
 
-    results = {"start": [], "bridge": []}
+    # Kelvary and the baseline make the same rendering choice with the same
+    # code on the same machine, so asking the baseline records it for both.
+    # Chromium is started with --disable-gpu and always draws in software.
+    path = subprocess.run(
+        [arguments.baseline, "--rendering-path"], capture_output=True, text=True, check=True
+    ).stdout.strip()
+    rendering = {"baseline": path, "kelvary": path}
+    if arguments.chromium:
+        rendering["chromium"] = "software"
+    results = {"rendering": rendering, "start": [], "bridge": []}
     # Warm the page cache once for each program, so that the first round does
     # not pay for reading the libraries from disk.
     for program in programs:

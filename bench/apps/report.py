@@ -86,7 +86,12 @@ def main():
         "Start-up: process spawn to the first page's load event (a page on a loopback server beacons from "
         "its load handler). Memory: proportional set size of the whole process tree (the program and its "
         "engine processes) 3 s after the load. The baseline (bench/baseline) is GTK 4 + WebKitGTK 6.0 with "
-        "one 1200 by 800 window and one web view at engine defaults; chromium is Debian's `chromium --app`.",
+        "one 1200 by 800 window and one web view at engine defaults, drawing on the same rendering path as "
+        "Kelvary; chromium is Debian's `chromium --app`.",
+        "",
+        "Rendering path of each program in this run: "
+        + ", ".join(f"{name} {path}" for name, path in sorted(apps.get("rendering", {}).items()))
+        + ".",
         "",
         "| program | start-up (ms) | PSS (MiB) | processes |",
         "|---|---|---|---|",

@@ -1,19 +1,28 @@
 // The engine's floor: GTK 4 and WebKitGTK 6.0 with one 1200 by 800 window and
 // one web view showing the page given on the command line, and nothing else.
 // Every figure of Kelvary is measured against this program, so it must stay as
-// bare as a program that shows a web page can be: engine defaults throughout.
+// bare as a program that shows a web page can be: engine defaults throughout,
+// except for the one choice that changes what the engine itself costs. It
+// draws on the same rendering path as Kelvary (shell/gtk/RenderingSetup.h),
+// so that the ratios measure what Kelvary adds to the engine, not a
+// difference between GL and cairo.
 //
-//   kelvary-baseline URL            the bare program
-//   kelvary-baseline URL --bridge   plus the raw transports the bridge figures
-//                                   are measured against: an "ipc" scheme that
-//                                   answers every request at once, and an "ipc"
-//                                   message channel that replies at once.
+//   kelvary-baseline URL              the bare program
+//   kelvary-baseline URL --bridge     plus the raw transports the bridge
+//                                     figures are measured against: an "ipc"
+//                                     scheme that answers every request at
+//                                     once, and an "ipc" message channel that
+//                                     replies at once.
+//   kelvary-baseline --rendering-path prints the path this machine gets,
+//                                     "accelerated" or "software", and ends.
 
 #include <cstring>
 #include <string>
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
+
+#include "shell/gtk/RenderingSetup.h"
 
 namespace {
 
@@ -65,6 +74,15 @@ int main(int argc, char** argv)
     }
     bool bridge = argc > 2 && std::strcmp(argv[2], "--bridge") == 0;
     gtk_init();
+    // Decided before any window exists, as Kelvary does: GTK picks its
+    // renderer for the first one.
+    auto const path = kelvary::prepare_rendering(gdk_display_get_default());
+    if (std::strcmp(argv[1], "--rendering-path") == 0) {
+        g_print("%s\n", path == kelvary::RenderingPath::Software ? "software" : "accelerated");
+        return 0;
+    }
+    auto* settings = webkit_settings_new();
+    kelvary::apply_rendering_path(settings);
 
     auto* window = gtk_window_new();
     gtk_window_set_title(GTK_WINDOW(window), "Baseline");
@@ -78,13 +96,15 @@ int main(int argc, char** argv)
         webkit_security_manager_register_uri_scheme_as_secure(security, "ipc");
         webkit_web_context_register_uri_scheme(context, "ipc", answer_scheme_request, nullptr, nullptr);
         auto* content = webkit_user_content_manager_new();
-        view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+        view = GTK_WIDGET(g_object_new(
+            WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings", settings, nullptr));
         g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(answer_script_message), view);
         webkit_user_content_manager_register_script_message_handler(content, "ipc", nullptr);
         g_object_unref(content);
     } else {
-        view = webkit_web_view_new();
+        view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, nullptr));
     }
+    g_object_unref(settings);
     gtk_window_set_child(GTK_WINDOW(window), view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
     gtk_window_present(GTK_WINDOW(window));

@@ -67,7 +67,7 @@ void refuse_a_call(benchmark::State& state)
 {
     AccessAuthority authority {make_permission_table()};
     Bridge bridge {authority, InvokeKey::from_text("abcdefghij0123456789")};
-    WebviewContext context {"main", std::make_shared<LabelledWindow>("main")};
+    WebViewContext context {"main", std::make_shared<LabelledWindow>("main")};
     SchemeRequest request {"ipc://localhost/plugin%3Awebview%7Cprint", "POST",
         {{"Content-Type", "application/json"},
             {std::string {names::invoke_key_header}, "abcdefghij0123456789"}, {"Origin", service_url},

@@ -1,26 +1,10 @@
 #include "bridge/scripts/ScriptTemplate.h"
 
-#include <nlohmann/json.hpp>
-
 namespace kelvary {
-
-std::string json_text(nlohmann::json const& value)
-{
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 std::string json_parse_expression(nlohmann::json const& value)
 {
-    auto const text = json_text(value);
-    std::string expression = "JSON.parse('";
-    expression.reserve(expression.size() + text.size() + 8);
-    for (char const c : text) {
-        if (c == '\\' || c == '\'')
-            expression += '\\';
-        expression += c;
-    }
-    expression += "')";
-    return expression;
+    return json_parse_call(json_text(value));
 }
 
 std::string render_template(

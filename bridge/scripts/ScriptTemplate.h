@@ -9,18 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json_fwd.hpp>
+#include "bridge/JsonText.h"
 
 namespace kelvary {
 
-// The JSON text of a value. Text that is not valid UTF-8 is written with the
-// replacement character instead of failing, so no label or key can make the
-// list of scripts impossible to build.
-[[nodiscard]] std::string json_text(nlohmann::json const& value);
-
-// `JSON.parse('…')` around the JSON text of a value: every backslash and single
-// quote of the JSON text gets a backslash in front, so the text survives the
-// single-quoted JavaScript string unchanged.
+// `JSON.parse('…')` around the JSON text of a value.
 [[nodiscard]] std::string json_parse_expression(nlohmann::json const& value);
 
 // Replaces every __TEMPLATE_name__ whose name is a key of `substitutions` by its

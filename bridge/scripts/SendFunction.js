@@ -1,6 +1,7 @@
 // The send function behind the internals object's `postMessage`. The invoke key
-// lives only in this closure: no global ever holds it, so page code can only
-// send calls through `invoke`, never forge the key itself.
+// is kept in this closure rather than on a global. That does not hide it from
+// page code: the key travels with every call, in a request header or in the
+// message text, through functions the page can replace.
 (function () {
     const invokeKey = __TEMPLATE_invoke_key__;
     const osName = __TEMPLATE_os_name__;

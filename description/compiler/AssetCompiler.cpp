@@ -9,6 +9,7 @@
 
 #include "description/AssetTable.h"
 #include "description/Error.h"
+#include "description/Try.h"
 #include "description/compiler/InlineScripts.h"
 
 #include <algorithm>
@@ -192,23 +193,19 @@ ErrorOr<std::vector<CompiledAsset>> compile_directory(std::filesystem::path cons
 
     std::vector<CompiledAsset> assets;
     for (auto const& file : files) {
-        auto contents = read_file(file);
-        if (contents.is_error())
-            return contents.error();
+        auto contents = TRY(read_file(file));
 
         CompiledAsset asset;
         asset.key = kelvary::normalize_asset_key(file.lexically_relative(root).generic_string());
-        auto compressed = compress(contents.value(), is_text(file));
+        auto compressed = compress(contents, is_text(file));
         if (compressed.is_error())
             return Error {file.string() + ": " + compressed.error().message()};
         asset.compressed = compressed.release_value();
 
         if (is_html(file)) {
-            for (auto const& script : kelvary::find_inline_scripts(contents.value())) {
-                auto source = sha256_source(script);
-                if (source.is_error())
-                    return source.error();
-                asset.script_hashes.push_back(source.release_value());
+            for (auto const& script : kelvary::find_inline_scripts(contents)) {
+                auto source = TRY(sha256_source(script));
+                asset.script_hashes.push_back(std::move(source));
             }
         }
         assets.push_back(std::move(asset));

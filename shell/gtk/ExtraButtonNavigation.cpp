@@ -6,7 +6,7 @@
 #include <gdk/x11/gdkx.h>
 #endif
 
-#include "shell/CallbackGuard.h"
+#include "CallbackGuard.h"
 #include "shell/ExtraMouseButton.h"
 
 namespace kelvary {
@@ -72,20 +72,20 @@ ExtraButtonNavigation::ExtraButtonNavigation(WebKitWebView* view, PageEvaluator&
     // Every button is looked at, but only the back and forward buttons are
     // claimed; the rest are let go at once and reach the web view.
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(gesture), 0);
-    m_gesture = GTK_EVENT_CONTROLLER(gesture);
-    gtk_event_controller_set_propagation_phase(m_gesture, GTK_PHASE_CAPTURE);
+    // The widget takes the gesture's own reference; this one keeps it while
+    // the navigation lives, whatever happens to the widget.
+    m_gesture = GObjectPtr<GtkEventController>::retain(GTK_EVENT_CONTROLLER(gesture));
+    gtk_event_controller_set_propagation_phase(m_gesture.get(), GTK_PHASE_CAPTURE);
     g_signal_connect(gesture, "pressed", G_CALLBACK(&ExtraButtonNavigation::pressed), this);
     g_signal_connect(gesture, "released", G_CALLBACK(&ExtraButtonNavigation::released), this);
-    g_object_ref(m_gesture);
-    gtk_widget_add_controller(GTK_WIDGET(view), m_gesture);
+    gtk_widget_add_controller(GTK_WIDGET(view), m_gesture.get());
 }
 
 ExtraButtonNavigation::~ExtraButtonNavigation()
 {
-    g_signal_handlers_disconnect_by_data(m_gesture, this);
-    if (auto* widget = gtk_event_controller_get_widget(m_gesture))
-        gtk_widget_remove_controller(widget, m_gesture);
-    g_object_unref(m_gesture);
+    g_signal_handlers_disconnect_by_data(m_gesture.get(), this);
+    if (auto* widget = gtk_event_controller_get_widget(m_gesture.get()))
+        gtk_widget_remove_controller(widget, m_gesture.get());
 }
 
 void ExtraButtonNavigation::pressed(GtkGestureClick* gesture, int presses, double x, double y, gpointer self)
@@ -138,16 +138,11 @@ void ExtraButtonNavigation::handle(GtkGestureClick* gesture, bool press, int pre
     }
     auto* view = m_view;
     m_evaluator.evaluate_with_result(std::move(script), [view, event](JSCValue* result) {
-        switch (history_step_after(event, jsc_value_to_boolean(result))) {
-        case HistoryStep::Back:
+        auto const step = history_step_after(event, jsc_value_to_boolean(result));
+        if (step == HistoryStep::Back)
             webkit_web_view_go_back(view);
-            break;
-        case HistoryStep::Forward:
+        else if (step == HistoryStep::Forward)
             webkit_web_view_go_forward(view);
-            break;
-        case HistoryStep::Stay:
-            break;
-        }
     });
 }
 

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "GObjectPtr.h"
 #include "PageEvaluator.h"
 
 namespace kelvary {
@@ -27,7 +28,7 @@ private:
 
     WebKitWebView* m_view;
     PageEvaluator& m_evaluator;
-    GtkEventController* m_gesture {nullptr};
+    GObjectPtr<GtkEventController> m_gesture;
     // The back and forward buttons held down, in the page's bit order; GDK
     // reports only the first five buttons in its modifier state.
     unsigned m_extra_buttons_held {0};

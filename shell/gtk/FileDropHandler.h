@@ -10,7 +10,9 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "GObjectPtr.h"
 #include "shell/DragEvent.h"
+#include "shell/DragSequence.h"
 #include "shell/MainLoop.h"
 
 namespace kelvary {
@@ -41,17 +43,14 @@ private:
     static gboolean drop(GtkDropTargetAsync*, GdkDrop*, double x, double y, gpointer self);
 
     void begin(GdkDrop*);
-    void queue(DragEvent);
-    // Raises the queued events once the dragged paths are known.
-    void flush();
     void post(DragEvent);
 
     MainLoop& m_loop;
     Sink m_raise;
-    GtkEventController* m_target {nullptr};
+    GObjectPtr<GtkEventController> m_target;
     // The web view's own drop targets, off while this handler lives, with
     // the phase each had.
-    std::vector<std::pair<GtkEventController*, GtkPropagationPhase>> m_silenced;
+    std::vector<std::pair<GObjectPtr<GtkEventController>, GtkPropagationPhase>> m_silenced;
     std::shared_ptr<Drag> m_drag;
     std::shared_ptr<FileDropHandler*> m_self;
 };

@@ -1,5 +1,7 @@
 #include "GLibMainLoop.h"
 
+#include "CallbackGuard.h"
+
 #include <exception>
 #include <optional>
 
@@ -61,7 +63,9 @@ void GLibMainLoop::shut_down()
 
 gboolean GLibMainLoop::dispatch(gpointer self)
 {
-    static_cast<GLibMainLoop*>(self)->run_queued_tasks();
+    // The tasks are caught one by one below; the guard is for the failure
+    // hook and the queue's own work, which must not throw into GLib either.
+    guard_callback([self] { static_cast<GLibMainLoop*>(self)->run_queued_tasks(); });
     return G_SOURCE_REMOVE;
 }
 

@@ -4,6 +4,7 @@
 
 #include <glib-unix.h>
 
+#include "CallbackGuard.h"
 #include "GtkShellWebView.h"
 #include "GtkShellWindow.h"
 #include "ProductMark.h"
@@ -11,17 +12,24 @@
 #include "RenderingSetup.h"
 #include "ToolkitMessages.h"
 #include "description/AppConfig.h"
-#include "shell/CallbackGuard.h"
+#include "description/Try.h"
 
 namespace kelvary {
 
-std::unique_ptr<PlatformApplication> make_platform_application(AppDescription const& description)
+std::unique_ptr<MainLoop> make_platform_main_loop()
 {
-    return std::make_unique<GtkShellApplication>(description);
+    return std::make_unique<GLibMainLoop>(g_main_context_default());
 }
 
-GtkShellApplication::GtkShellApplication(AppDescription const& description)
+std::unique_ptr<PlatformApplication> make_platform_application(
+    AppDescription const& description, MainLoop& loop)
+{
+    return std::make_unique<GtkShellApplication>(description, loop);
+}
+
+GtkShellApplication::GtkShellApplication(AppDescription const& description, MainLoop& loop)
     : m_description(description)
+    , m_loop(loop)
 { }
 
 GtkShellApplication::~GtkShellApplication() = default;
@@ -29,12 +37,6 @@ GtkShellApplication::~GtkShellApplication() = default;
 ErrorOr<void> GtkShellApplication::set_up()
 {
     quiet_routine_toolkit_messages();
-    // A failure at any toolkit callback is as fatal as one in a posted task.
-    set_callback_failure_handler([this](Error const& failure) {
-        if (m_loop.on_task_failed)
-            m_loop.on_task_failed(failure);
-    });
-
     set_program_identity(m_description);
 
     // The page inspector must not be reachable by any means, and a remote
@@ -53,6 +55,11 @@ ErrorOr<void> GtkShellApplication::set_up()
     if (!m_application)
         return Error("the application object could not be created");
     g_signal_connect(m_application.get(), "activate", G_CALLBACK(&GtkShellApplication::activated), this);
+    // A failure at any toolkit callback is as fatal as one in a posted task.
+    set_callback_failure_handler(G_APPLICATION(m_application.get()), [this](Error const& failure) {
+        if (m_loop.on_task_failed)
+            m_loop.on_task_failed(failure);
+    });
 
     GError* error = nullptr;
     if (!g_application_register(G_APPLICATION(m_application.get()), nullptr, &error)) {
@@ -92,20 +99,17 @@ std::string GtkShellApplication::running_name() const
 ErrorOr<std::unique_ptr<PlatformWindow>> GtkShellApplication::create_window(
     WindowAttributes const& attributes)
 {
-    auto window = GtkShellWindow::create(m_application.get(), m_menu_bar->model(), attributes);
-    if (window.is_error())
-        return window.error();
-    return std::unique_ptr<PlatformWindow>(window.release_value());
+    auto window = TRY(
+        GtkShellWindow::create(m_application.get(), m_menu_bar->model(), attributes, m_next_window_id++));
+    return std::unique_ptr<PlatformWindow>(std::move(window));
 }
 
 ErrorOr<std::unique_ptr<PlatformWebView>> GtkShellApplication::create_web_view(
-    PlatformWindow& window, WebViewAttributes const& attributes)
+    PlatformWindow& window, WebViewAttributes const& attributes, WebViewServices const& services)
 {
-    auto web_view = GtkShellWebView::create(attributes, m_description);
-    if (web_view.is_error())
-        return web_view.error();
-    static_cast<GtkShellWindow&>(window).set_web_view(*web_view.value());
-    return std::unique_ptr<PlatformWebView>(web_view.release_value());
+    auto web_view = TRY(GtkShellWebView::create(attributes, services));
+    static_cast<GtkShellWindow&>(window).set_web_view(*web_view);
+    return std::unique_ptr<PlatformWebView>(std::move(web_view));
 }
 
 void GtkShellApplication::run()

@@ -15,17 +15,16 @@ namespace kelvary {
 // finds the first over the session bus, asks it to come forward and ends.
 class GtkShellApplication final : public PlatformApplication {
 public:
-    explicit GtkShellApplication(AppDescription const&);
+    GtkShellApplication(AppDescription const&, MainLoop&);
     ~GtkShellApplication() override;
 
     [[nodiscard]] ErrorOr<void> set_up() override;
     [[nodiscard]] std::string running_name() const override;
     PlatformMenuBar& menu_bar() override { return *m_menu_bar; }
-    MainLoop& main_loop() override { return m_loop; }
 
     [[nodiscard]] ErrorOr<std::unique_ptr<PlatformWindow>> create_window(WindowAttributes const&) override;
     [[nodiscard]] ErrorOr<std::unique_ptr<PlatformWebView>> create_web_view(
-        PlatformWindow&, WebViewAttributes const&) override;
+        PlatformWindow&, WebViewAttributes const&, WebViewServices const&) override;
 
     void run() override;
     void stop() override;
@@ -37,9 +36,10 @@ private:
     void terminate();
 
     AppDescription const& m_description;
-    GLibMainLoop m_loop;
+    MainLoop& m_loop;
     GObjectPtr<GtkApplication> m_application;
     std::unique_ptr<GtkShellMenuBar> m_menu_bar;
+    WindowId m_next_window_id {1};
     bool m_launched {false};
     bool m_terminating {false};
 };

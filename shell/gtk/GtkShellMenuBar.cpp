@@ -5,8 +5,9 @@
 #include <webkit/webkit.h>
 
 #include "AboutDialog.h"
+#include "CallbackGuard.h"
+#include "GtkShellWindow.h"
 #include "LinuxMenuConventions.h"
-#include "shell/CallbackGuard.h"
 
 namespace kelvary {
 
@@ -36,7 +37,7 @@ WebKitWebView* focused_web_view(GtkWindow* window)
         if (WEBKIT_IS_WEB_VIEW(widget))
             return WEBKIT_WEB_VIEW(widget);
     }
-    auto* stored = g_object_get_data(G_OBJECT(window), "kelvary-web-view");
+    auto* stored = GtkShellWindow::web_view_of(window);
     return stored ? WEBKIT_WEB_VIEW(stored) : nullptr;
 }
 

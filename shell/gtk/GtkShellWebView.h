@@ -5,8 +5,8 @@
 #include <webkit/webkit.h>
 
 #include "GObjectPtr.h"
-#include "description/AppDescription.h"
 #include "shell/PlatformWebView.h"
+#include "shell/WebViewServices.h"
 #include "shell/WindowAttributes.h"
 
 namespace kelvary {
@@ -18,7 +18,7 @@ public:
     // Creates the view with its settings and runs the set-up step that must
     // happen before the first load. The view does not load anything yet.
     [[nodiscard]] static ErrorOr<std::unique_ptr<GtkShellWebView>> create(
-        WebViewAttributes const&, AppDescription const&);
+        WebViewAttributes const&, WebViewServices const&);
 
     void load_url(std::string const& url) override;
     void take_focus() override;

@@ -1,21 +1,17 @@
 #include "GtkShellWindow.h"
 
-#include <atomic>
 #include <cmath>
 
+#include "CallbackGuard.h"
 #include "GtkShellWebView.h"
 #include "ProductMark.h"
-#include "shell/CallbackGuard.h"
 
 namespace kelvary {
 
 namespace {
 
-WindowId next_window_id()
-{
-    static std::atomic<WindowId> counter {1};
-    return counter.fetch_add(1, std::memory_order_relaxed);
-}
+// Where a window keeps the web view that fills it.
+constexpr char const* web_view_key = "kelvary-web-view";
 
 int logical_pixels(double value)
 {
@@ -34,7 +30,7 @@ int natural_height(GtkWidget* widget)
 } // namespace
 
 ErrorOr<std::unique_ptr<GtkShellWindow>> GtkShellWindow::create(
-    GtkApplication* application, GMenuModel* menu, WindowAttributes const& attributes)
+    GtkApplication* application, GMenuModel* menu, WindowAttributes const& attributes, WindowId id)
 {
     auto* created = gtk_window_new();
     if (!created)
@@ -76,12 +72,12 @@ ErrorOr<std::unique_ptr<GtkShellWindow>> GtkShellWindow::create(
         gtk_window_fullscreen(window.get());
 
     return std::unique_ptr<GtkShellWindow>(
-        new GtkShellWindow(application, std::move(window), content, attributes));
+        new GtkShellWindow(application, std::move(window), content, attributes, id));
 }
 
 GtkShellWindow::GtkShellWindow(GtkApplication* application, GObjectPtr<GtkWindow> window, GtkWidget* content,
-    WindowAttributes const& attributes)
-    : m_id(next_window_id())
+    WindowAttributes const& attributes, WindowId id)
+    : m_id(id)
     , m_application(application)
     , m_window(std::move(window))
     , m_content(content)
@@ -105,7 +101,7 @@ GtkShellWindow::~GtkShellWindow()
 void GtkShellWindow::set_web_view(GtkShellWebView& web_view)
 {
     gtk_box_append(GTK_BOX(m_content), web_view.widget());
-    g_object_set_data(G_OBJECT(m_window.get()), "kelvary-web-view", web_view.web_kit_view());
+    g_object_set_data(G_OBJECT(m_window.get()), web_view_key, web_view.web_kit_view());
     if (m_visible && m_focus)
         gtk_window_present(m_window.get());
     else if (m_visible)
@@ -126,22 +122,31 @@ gboolean GtkShellWindow::close_request(GtkWindow*, gpointer self)
 {
     // A copy, so the hook may drop this window without pulling the code it runs
     // out from under itself.
-    auto hook = static_cast<GtkShellWindow*>(self)->on_close_request;
-    if (hook)
-        guard_callback(hook);
+    guard_callback([self] {
+        auto hook = static_cast<GtkShellWindow*>(self)->on_close_request;
+        if (hook)
+            hook();
+    });
     // Nothing holds a close back: GTK destroys the window next.
     return FALSE;
 }
 
 void GtkShellWindow::window_removed(GtkApplication*, GtkWindow* window, gpointer self)
 {
-    auto& shell_window = *static_cast<GtkShellWindow*>(self);
-    if (window != shell_window.m_window.get() || shell_window.m_destroyed)
-        return;
-    shell_window.m_destroyed = true;
-    auto hook = shell_window.on_destroyed;
-    if (hook)
-        guard_callback(hook);
+    guard_callback([&] {
+        auto& shell_window = *static_cast<GtkShellWindow*>(self);
+        if (window != shell_window.m_window.get() || shell_window.m_destroyed)
+            return;
+        shell_window.m_destroyed = true;
+        auto hook = shell_window.on_destroyed;
+        if (hook)
+            hook();
+    });
+}
+
+GtkWidget* GtkShellWindow::web_view_of(GtkWindow* window)
+{
+    return window ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), web_view_key)) : nullptr;
 }
 
 } // namespace kelvary

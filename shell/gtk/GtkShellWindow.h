@@ -17,8 +17,10 @@ class GtkShellWebView;
 // menu bar's height.
 class GtkShellWindow final : public PlatformWindow {
 public:
+    // `id` names the window to the shell; the application gives each window
+    // its own.
     [[nodiscard]] static ErrorOr<std::unique_ptr<GtkShellWindow>> create(
-        GtkApplication*, GMenuModel* menu, WindowAttributes const&);
+        GtkApplication*, GMenuModel* menu, WindowAttributes const&, WindowId id);
     ~GtkShellWindow() override;
 
     [[nodiscard]] WindowId id() const override { return m_id; }
@@ -27,11 +29,14 @@ public:
 
     // Puts the web view in the content area, filling it.
     void set_web_view(GtkShellWebView&);
+    // The web view that fills a window made here, or null.
+    [[nodiscard]] static GtkWidget* web_view_of(GtkWindow*);
 
     [[nodiscard]] GtkWindow* gtk_window() const { return m_window.get(); }
 
 private:
-    GtkShellWindow(GtkApplication*, GObjectPtr<GtkWindow>, GtkWidget* content, WindowAttributes const&);
+    GtkShellWindow(
+        GtkApplication*, GObjectPtr<GtkWindow>, GtkWidget* content, WindowAttributes const&, WindowId);
 
     static gboolean close_request(GtkWindow*, gpointer self);
     static void window_removed(GtkApplication*, GtkWindow*, gpointer self);

@@ -1,5 +1,7 @@
 #include "LinuxMenuConventions.h"
 
+#include <utility>
+
 namespace kelvary {
 
 bool is_shown_on_linux(MenuItem const& item)
@@ -42,34 +44,24 @@ std::string_view linux_action_name(MenuItem const& item)
         return "about";
     if (item.kind != MenuItemKind::Predefined || !is_shown_on_linux(item))
         return "";
-    switch (item.action) {
-    case PredefinedAction::None:
-    case PredefinedAction::HideOthers:
-        return "";
-    case PredefinedAction::Hide:
-        return "hide";
-    case PredefinedAction::Quit:
-        return "quit";
-    case PredefinedAction::CloseWindow:
-        return "close-window";
-    case PredefinedAction::Undo:
-        return "undo";
-    case PredefinedAction::Redo:
-        return "redo";
-    case PredefinedAction::Cut:
-        return "cut";
-    case PredefinedAction::Copy:
-        return "copy";
-    case PredefinedAction::Paste:
-        return "paste";
-    case PredefinedAction::SelectAll:
-        return "select-all";
-    case PredefinedAction::ToggleFullScreen:
-        return "toggle-fullscreen";
-    case PredefinedAction::Minimize:
-        return "minimize";
-    case PredefinedAction::Zoom:
-        return "zoom";
+    // GTK's action names for the actions Linux shows; Hide Others has none.
+    static constexpr std::pair<PredefinedAction, std::string_view> names[] {
+        {PredefinedAction::Hide, "hide"},
+        {PredefinedAction::Quit, "quit"},
+        {PredefinedAction::CloseWindow, "close-window"},
+        {PredefinedAction::Undo, "undo"},
+        {PredefinedAction::Redo, "redo"},
+        {PredefinedAction::Cut, "cut"},
+        {PredefinedAction::Copy, "copy"},
+        {PredefinedAction::Paste, "paste"},
+        {PredefinedAction::SelectAll, "select-all"},
+        {PredefinedAction::ToggleFullScreen, "toggle-fullscreen"},
+        {PredefinedAction::Minimize, "minimize"},
+        {PredefinedAction::Zoom, "zoom"},
+    };
+    for (auto const& [action, name] : names) {
+        if (action == item.action)
+            return name;
     }
     return "";
 }

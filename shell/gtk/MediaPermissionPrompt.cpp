@@ -1,24 +1,9 @@
 #include "MediaPermissionPrompt.h"
 
-#include "shell/CallbackGuard.h"
+#include "CallbackGuard.h"
+#include "shell/MediaCaptureQuestion.h"
 
 namespace kelvary {
-
-std::string MediaPermissionPrompt::question_for(
-    std::string const& origin, bool camera, bool microphone, bool screen)
-{
-    std::string what;
-    if (screen)
-        what = "share your screen";
-    else if (camera && microphone)
-        what = "use your camera and microphone";
-    else if (camera)
-        what = "use your camera";
-    else
-        what = "use your microphone";
-    return (origin.empty() || origin == "null" ? std::string("This page") : origin) + " wants to " + what
-        + ".";
-}
 
 void MediaPermissionPrompt::ask(
     WebKitWebView* view, WebKitUserMediaPermissionRequest* request, std::string const& origin)
@@ -28,12 +13,14 @@ void MediaPermissionPrompt::ask(
 
 MediaPermissionPrompt::MediaPermissionPrompt(
     WebKitWebView* view, WebKitUserMediaPermissionRequest* request, std::string const& origin)
-    : m_request(WEBKIT_PERMISSION_REQUEST(g_object_ref(request)))
+    : m_request(GObjectPtr<WebKitPermissionRequest>::retain(WEBKIT_PERMISSION_REQUEST(request)))
     , m_view(view)
 {
-    auto const question = question_for(origin, webkit_user_media_permission_is_for_video_device(request),
-        webkit_user_media_permission_is_for_audio_device(request),
-        webkit_user_media_permission_is_for_display_device(request));
+    MediaCaptureDevices devices;
+    devices.camera = webkit_user_media_permission_is_for_video_device(request);
+    devices.microphone = webkit_user_media_permission_is_for_audio_device(request);
+    devices.screen = webkit_user_media_permission_is_for_display_device(request);
+    auto const question = media_capture_question(origin, devices);
 
     m_window = GTK_WINDOW(gtk_window_new());
     gtk_widget_set_name(GTK_WIDGET(m_window), window_name);
@@ -74,10 +61,7 @@ MediaPermissionPrompt::MediaPermissionPrompt(
     gtk_window_present(m_window);
 }
 
-MediaPermissionPrompt::~MediaPermissionPrompt()
-{
-    g_object_unref(m_request);
-}
+MediaPermissionPrompt::~MediaPermissionPrompt() = default;
 
 void MediaPermissionPrompt::decide(bool allow)
 {
@@ -85,9 +69,9 @@ void MediaPermissionPrompt::decide(bool allow)
         return;
     m_decided = true;
     if (allow)
-        webkit_permission_request_allow(m_request);
+        webkit_permission_request_allow(m_request.get());
     else
-        webkit_permission_request_deny(m_request);
+        webkit_permission_request_deny(m_request.get());
     if (m_view)
         g_object_weak_unref(G_OBJECT(m_view), &MediaPermissionPrompt::web_view_gone, this);
     g_signal_handlers_disconnect_by_data(m_window, this);

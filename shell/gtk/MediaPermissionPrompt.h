@@ -5,6 +5,8 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "GObjectPtr.h"
+
 namespace kelvary {
 
 // Asks the user whether a page may capture the camera, the microphone or the
@@ -22,11 +24,6 @@ public:
     // Shows the prompt; it frees itself once answered.
     static void ask(WebKitWebView*, WebKitUserMediaPermissionRequest*, std::string const& origin);
 
-    // The question shown for a request, e.g. "https://a.example wants to use
-    // your camera and microphone."
-    [[nodiscard]] static std::string question_for(
-        std::string const& origin, bool camera, bool microphone, bool screen);
-
 private:
     MediaPermissionPrompt(WebKitWebView*, WebKitUserMediaPermissionRequest*, std::string const& origin);
     ~MediaPermissionPrompt();
@@ -39,7 +36,7 @@ private:
     // Answers once and closes the prompt, which frees it.
     void decide(bool allow);
 
-    WebKitPermissionRequest* m_request;
+    GObjectPtr<WebKitPermissionRequest> m_request;
     WebKitWebView* m_view;
     GtkWindow* m_window {nullptr};
     bool m_decided {false};

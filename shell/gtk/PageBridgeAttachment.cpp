@@ -1,128 +1,32 @@
 #include "PageBridgeAttachment.h"
 
 #include <array>
-#include <map>
 
-#include <libsoup/soup.h>
-
+#include "CallbackGuard.h"
+#include "GtkSchemeRequest.h"
+#include "WebViewAttachment.h"
 #include "bridge/RandomSource.h"
-#include "bridge/SchemeTransport.h"
-#include "bridge/scripts/PageScripts.h"
 #include "description/ToolkitNames.h"
-#include "shell/CallbackGuard.h"
+#include "description/Try.h"
 
 namespace kelvary {
 
 namespace {
 
-// A page can send any body it likes; the bridge never needs one this large,
-// and reading it must not exhaust the process.
-constexpr std::size_t request_body_limit = 64 * 1024 * 1024;
-
 constexpr char const* schemes_registered_key = "kelvary-page-bridge-schemes";
 constexpr char const* channel_taken_key = "kelvary-page-bridge-channel";
 
 // The operating system name the send function knows this platform by.
-constexpr char const* page_os_name = "linux";
+constexpr std::string_view page_os_name = "linux";
 
 std::string const app_scheme_name {names::app_scheme};
 std::string const bridge_scheme_name {names::bridge_scheme};
 std::string const channel_name {names::message_channel};
 
-// Main thread only: the attachments by web view, so that a request on the
-// context-wide schemes finds the web view that sent it.
-std::map<WebKitWebView*, PageBridgeAttachment*>& attachments()
-{
-    static std::map<WebKitWebView*, PageBridgeAttachment*> map;
-    return map;
-}
-
-ErrorOr<std::vector<std::uint8_t>> read_body(GInputStream* stream)
-{
-    std::vector<std::uint8_t> body;
-    std::array<std::uint8_t, 16384> buffer {};
-    for (;;) {
-        GError* error = nullptr;
-        auto const count = g_input_stream_read(stream, buffer.data(), buffer.size(), nullptr, &error);
-        if (count < 0) {
-            std::string text = "the request body could not be read: ";
-            text += error ? error->message : "unknown error";
-            g_clear_error(&error);
-            return Error(text);
-        }
-        if (count == 0)
-            return body;
-        if (body.size() + static_cast<std::size_t>(count) > request_body_limit)
-            return Error("the request body is larger than " + std::to_string(request_body_limit) + " bytes");
-        body.insert(body.end(), buffer.begin(), buffer.begin() + count);
-    }
-}
-
-// The one place a WebKitGTK request becomes the portable form.
-ErrorOr<SchemeRequest> read_request(WebKitURISchemeRequest* request)
-{
-    SchemeRequest read;
-    if (auto const* uri = webkit_uri_scheme_request_get_uri(request))
-        read.url = uri;
-    if (auto const* method = webkit_uri_scheme_request_get_http_method(request))
-        read.method = method;
-    else
-        read.method = "GET";
-    if (auto* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-        soup_message_headers_foreach(
-            headers,
-            [](char const* name, char const* value, gpointer list) {
-                static_cast<HeaderList*>(list)->emplace_back(name, value);
-            },
-            &read.headers);
-    }
-    if (auto* stream = webkit_uri_scheme_request_get_http_body(request)) {
-        auto body = read_body(stream);
-        g_object_unref(stream);
-        if (body.is_error())
-            return body.error();
-        read.body = body.release_value();
-    }
-    return read;
-}
-
-// The one place the portable response becomes a WebKitGTK response.
-void finish_with(WebKitURISchemeRequest* request, SchemeResponse response)
-{
-    // The stream takes the body over rather than a copy of it.
-    auto const size = response.body.size();
-    auto* body = new std::vector<std::uint8_t>(std::move(response.body));
-    auto* bytes = g_bytes_new_with_free_func(
-        body->data(), size, [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
-        body);
-    auto* stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_bytes_unref(bytes);
-    auto* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-    g_object_unref(stream);
-    webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
-    auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (auto const& [name, value] : response.headers) {
-        if (equals_ignoring_ascii_case(name, "Content-Type"))
-            webkit_uri_scheme_response_set_content_type(answer, value.c_str());
-        soup_message_headers_append(headers, name.c_str(), value.c_str());
-    }
-    webkit_uri_scheme_response_set_http_headers(answer, headers);
-    webkit_uri_scheme_request_finish_with_response(request, answer);
-    g_object_unref(answer);
-}
-
-void finish_with_error(WebKitURISchemeRequest* request, char const* text)
-{
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, text);
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-}
-
 ErrorOr<std::string> make_channel_token()
 {
     std::array<std::uint8_t, 16> bytes {};
-    if (auto filled = fill_random(bytes); filled.is_error())
-        return filled.error();
+    TRY(fill_random(bytes));
     static constexpr char digits[] = "0123456789abcdef";
     std::string token;
     for (auto byte : bytes) {
@@ -130,17 +34,6 @@ ErrorOr<std::string> make_channel_token()
         token += digits[byte & 0xf];
     }
     return token;
-}
-
-// Runs `task` on the main thread: at once when already there, else posted to
-// the loop. A task the loop refuses (it is shutting down) is dropped.
-void on_main_thread(MainLoop& loop, std::function<void()> task)
-{
-    if (loop.is_loop_thread()) {
-        task();
-        return;
-    }
-    (void)loop.post(std::move(task));
 }
 
 // The forwarding expression of the channel object: it hands `message` to the
@@ -153,80 +46,37 @@ std::string token_channel_forwarding(std::string const& token)
         + token + "\" + message : message)";
 }
 
+// The endpoint of the web view that sent a request, if it still has one.
+BridgeEndpoint* endpoint_of(WebKitURISchemeRequest* request)
+{
+    auto* view = webkit_uri_scheme_request_get_web_view(request);
+    if (!view)
+        return nullptr;
+    auto* attachment = WebViewAttachment::of(view);
+    return attachment ? &attachment->page_bridge().endpoint() : nullptr;
+}
+
 } // namespace
 
-// One bridge-scheme request on its way to an answer. The bridge's responder
-// may answer on any thread, or never: a call with a wrong key must get no
-// answer at all, so a request dropped unanswered is handed back to the
-// attachment to hold instead of being finished.
-struct PageBridgeAttachment::HeldRequest {
-    HeldRequest(WebKitURISchemeRequest* request, std::weak_ptr<PageBridgeAttachment*> owner, MainLoop& loop)
-        : request(std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(
-            GObjectPtr<WebKitURISchemeRequest>::retain(request)))
-        , owner(std::move(owner))
-        , loop(loop)
-    { }
-
-    ~HeldRequest()
-    {
-        if (answered)
-            return;
-        on_main_thread(loop, [request = request, owner = owner] {
-            if (auto self = owner.lock(); self && *self) {
-                (*self)->hold_unanswered(std::move(*request));
-                return;
-            }
-            // The web view is gone, and the page with it.
-            if (*request)
-                finish_with_error(request->get(), "the web view is gone");
-        });
-    }
-
-    void answer(SchemeResponse response)
-    {
-        answered = true;
-        on_main_thread(loop, [request = request, owner = owner, response = std::move(response)]() mutable {
-            auto self = owner.lock();
-            if (self && *self && *request)
-                finish_with(request->get(), std::move(response));
-        });
-    }
-
-    std::shared_ptr<GObjectPtr<WebKitURISchemeRequest>> request;
-    std::weak_ptr<PageBridgeAttachment*> owner;
-    MainLoop& loop;
-    bool answered {false};
-};
-
-PageBridgeAttachment::PageBridgeAttachment(WebKitWebView* view, WebViewAttributes const& attributes,
-    AppDescription const& description, Bridge& bridge, MainLoop& loop, PageEvaluator& evaluator)
-    : m_view(view)
-    , m_bridge(bridge)
-    , m_loop(loop)
-    , m_evaluator(evaluator)
-    , m_app_scheme(description, attributes.url)
-    , m_label(attributes.label)
-    // In this system a web view and its window share their label.
-    , m_window(std::make_shared<LabelledWindow>(attributes.label))
-    , m_self(std::make_shared<PageBridgeAttachment*>(this))
+PageBridgeAttachment::PageBridgeAttachment(
+    WebViewAttributes const& attributes, WebViewServices const& services, PageEvaluator& evaluator)
+    : m_evaluator(evaluator)
+    , m_endpoint(attributes, services.description, services.bridge, services.loop, *this)
 { }
 
 ErrorOr<std::unique_ptr<PageBridgeAttachment>> PageBridgeAttachment::attach(WebKitWebView* view,
-    WebViewAttributes const& attributes, AppDescription const& description, Bridge& bridge, MainLoop& loop,
-    PageEvaluator& evaluator)
+    WebViewAttributes const& attributes, WebViewServices const& services, PageEvaluator& evaluator)
 {
     auto* manager = webkit_web_view_get_user_content_manager(view);
     if (!manager)
         return Error("the web view has no content manager");
     if (g_object_get_data(G_OBJECT(manager), channel_taken_key))
         return Error("the web view shares its script-message channel with another web view");
-    auto token = make_channel_token();
-    if (token.is_error())
-        return token.error();
+    auto token = TRY(make_channel_token());
 
     std::unique_ptr<PageBridgeAttachment> attachment {
-        new PageBridgeAttachment(view, attributes, description, bridge, loop, evaluator)};
-    attachment->m_channel_token = token.release_value();
+        new PageBridgeAttachment(attributes, services, evaluator)};
+    attachment->m_channel_token = std::move(token);
 
     if (!webkit_user_content_manager_register_script_message_handler(manager, channel_name.c_str(), nullptr))
         return Error("the script-message channel \"" + channel_name + "\" could not be registered");
@@ -236,17 +86,14 @@ ErrorOr<std::unique_ptr<PageBridgeAttachment>> PageBridgeAttachment::attach(WebK
         = g_signal_connect(manager, ("script-message-received::" + channel_name).c_str(),
             G_CALLBACK(&PageBridgeAttachment::script_message_received), attachment.get());
 
-    attachment->install_page_scripts(description);
-    register_schemes(webkit_web_view_get_context(view), bridge);
-    attachments()[view] = attachment.get();
-    evaluator.on_commit.push_back([raw = attachment.get()] { raw->release_held_requests(); });
+    attachment->install_page_scripts();
+    register_schemes(webkit_web_view_get_context(view), services.bridge);
+    evaluator.on_commit.push_back([raw = attachment.get()] { raw->m_endpoint.page_committed(); });
     return attachment;
 }
 
 PageBridgeAttachment::~PageBridgeAttachment()
 {
-    *m_self = nullptr;
-    attachments().erase(m_view);
     if (m_content_manager) {
         auto* manager = m_content_manager.get();
         if (m_message_handler && g_signal_handler_is_connected(manager, m_message_handler))
@@ -254,21 +101,12 @@ PageBridgeAttachment::~PageBridgeAttachment()
         webkit_user_content_manager_unregister_script_message_handler(manager, channel_name.c_str(), nullptr);
         g_object_set_data(G_OBJECT(manager), channel_taken_key, nullptr);
     }
-    release_held_requests();
 }
 
-void PageBridgeAttachment::install_page_scripts(AppDescription const& description)
+void PageBridgeAttachment::install_page_scripts()
 {
-    PageScriptValues values;
-    values.invoke_key = m_bridge.invoke_key().text();
-    values.os_name = page_os_name;
-    values.window_label = m_label;
-    values.webview_label = m_label;
-    values.freeze_prototype = description.config.app.security.freezePrototype;
-    values.channel_forwarding = token_channel_forwarding(m_channel_token);
-    // The zoom-hotkeys script is not part of the list: no window of this
-    // system turns it on.
-    for (auto const& script : make_page_scripts(values)) {
+    for (auto const& script :
+        m_endpoint.page_scripts(page_os_name, token_channel_forwarding(m_channel_token))) {
         auto* user_script = webkit_user_script_new(script.source.c_str(),
             script.top_level_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
                                   : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
@@ -300,69 +138,33 @@ void PageBridgeAttachment::register_schemes(WebKitWebContext* context, Bridge& b
     }
 }
 
-PageBridgeAttachment* PageBridgeAttachment::of(WebKitWebView* view)
-{
-    if (!view)
-        return nullptr;
-    auto found = attachments().find(view);
-    return found == attachments().end() ? nullptr : found->second;
-}
-
 void PageBridgeAttachment::app_scheme_request(WebKitURISchemeRequest* request, gpointer)
 {
     guard_callback([&] {
-        auto* attachment = of(webkit_uri_scheme_request_get_web_view(request));
-        if (!attachment) {
-            finish_with_error(request, "the web view is gone");
+        auto incoming = std::make_unique<GtkSchemeRequest>(request);
+        if (auto* endpoint = endpoint_of(request)) {
+            endpoint->handle_app_scheme_request(std::move(incoming));
             return;
         }
-        attachment->serve_app_scheme(request);
+        incoming->finish_with_error("the web view is gone");
     });
 }
 
 void PageBridgeAttachment::bridge_scheme_request(WebKitURISchemeRequest* request, gpointer context_bridge)
 {
     guard_callback([&] {
-        auto* attachment = of(webkit_uri_scheme_request_get_web_view(request));
-        if (attachment) {
-            attachment->serve_bridge_scheme(request);
+        auto incoming = std::make_unique<GtkSchemeRequest>(request);
+        if (auto* endpoint = endpoint_of(request)) {
+            endpoint->handle_bridge_scheme_request(std::move(incoming));
             return;
         }
-        // A request from a web view that is gone, or that never had the bridge,
-        // still gets the bridge's answer: there is no call without a web view.
-        auto* bridge = static_cast<Bridge*>(context_bridge);
-        auto read = read_request(request);
-        if (!bridge || read.is_error()) {
-            finish_with_error(request, "failed to acquire webview reference");
+        if (!context_bridge) {
+            incoming->finish_with_error("failed to acquire webview reference");
             return;
         }
-        bridge->handle_scheme_request(read.value(), WebviewContext {},
-            [request](SchemeResponse response) { finish_with(request, std::move(response)); });
+        BridgeEndpoint::handle_request_without_web_view(
+            *static_cast<Bridge*>(context_bridge), std::move(incoming));
     });
-}
-
-void PageBridgeAttachment::serve_app_scheme(WebKitURISchemeRequest* request)
-{
-    auto read = read_request(request);
-    if (read.is_error()) {
-        finish_with_error(request, read.error().message().c_str());
-        return;
-    }
-    finish_with(request, m_app_scheme.handle(read.value()));
-}
-
-void PageBridgeAttachment::serve_bridge_scheme(WebKitURISchemeRequest* request)
-{
-    auto read = read_request(request);
-    if (read.is_error()) {
-        auto response = text_response(500, read.error().message());
-        finish_bridge_response(response);
-        finish_with(request, std::move(response));
-        return;
-    }
-    auto held = std::make_shared<HeldRequest>(request, m_self, m_loop);
-    m_bridge.handle_scheme_request(read.value(), context(),
-        [held = std::move(held)](SchemeResponse response) { held->answer(std::move(response)); });
 }
 
 void PageBridgeAttachment::script_message_received(WebKitUserContentManager*, JSCValue* value, gpointer self)
@@ -381,38 +183,15 @@ void PageBridgeAttachment::receive_message(std::string_view text)
     // WebKitGTK does not say which frame posted a message. The channel object
     // exists only in the top-level document and puts its token in front; a
     // frame inside the page can reach the channel directly but does not know
-    // the token, so its message is dropped rather than taken for the
-    // top-level page's. The page URL is then the top-level document's, as
-    // committed: an address that is only loading has no scripts running yet.
-    if (!text.starts_with(m_channel_token))
-        return;
-    text.remove_prefix(m_channel_token.size());
-    auto const& page_url = m_evaluator.committed_url();
-    if (page_url.empty())
-        return;
-    auto evaluate = [owner = std::weak_ptr(m_self), &loop = m_loop](std::string script) {
-        on_main_thread(loop, [owner, script = std::move(script)]() mutable {
-            if (auto self = owner.lock(); self && *self)
-                (*self)->m_evaluator.evaluate(std::move(script));
-        });
-    };
-    m_bridge.handle_script_message(text, page_url, context(), std::move(evaluate));
-}
-
-void PageBridgeAttachment::hold_unanswered(GObjectPtr<WebKitURISchemeRequest> request)
-{
-    if (request)
-        m_held.push_back(std::move(request));
-}
-
-void PageBridgeAttachment::release_held_requests()
-{
-    // The documents that sent them are gone; finishing them now cannot reach
-    // any page, and frees what they hold.
-    auto held = std::move(m_held);
-    m_held.clear();
-    for (auto& request : held)
-        finish_with_error(request.get(), "the page that sent the request is gone");
+    // the token. A message with the token is the top-level document's, and
+    // its address is that document's as committed.
+    ScriptMessageSender sender;
+    sender.is_main_frame = text.starts_with(m_channel_token);
+    if (sender.is_main_frame) {
+        text.remove_prefix(m_channel_token.size());
+        sender.frame_url = m_evaluator.committed_url();
+    }
+    m_endpoint.handle_script_message(text, sender);
 }
 
 } // namespace kelvary

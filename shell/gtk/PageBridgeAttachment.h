@@ -2,87 +2,64 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include <webkit/webkit.h>
 
 #include "GObjectPtr.h"
 #include "PageEvaluator.h"
-#include "bridge/AppScheme.h"
-#include "bridge/Bridge.h"
-#include "bridge/WebviewContext.h"
-#include "description/AppDescription.h"
-#include "shell/MainLoop.h"
+#include "shell/BridgeEndpoint.h"
+#include "shell/BridgePlatform.h"
+#include "shell/WebViewServices.h"
 #include "shell/WindowAttributes.h"
 
 namespace kelvary {
 
-// The page bridge of one web view: the app scheme that serves the embedded
-// documents, the bridge scheme and the script-message channel that carry page
-// calls to the bridge, and the page scripts every top-level document starts
-// with. It only moves bytes between WebKitGTK and the portable bridge, which
-// decides everything a page can observe.
+// The page bridge of one WebKitGTK web view: it registers the app scheme, the
+// bridge scheme and the script-message channel with WebKitGTK, installs the
+// page scripts, and converts what they deliver for the portable endpoint,
+// which decides everything a page can observe.
 //
 // Custom schemes are registered on a web context, which serves every web view
 // made with it, so the handlers are registered once per context and each
-// request is routed to the attachment of the web view that sent it.
-class PageBridgeAttachment {
+// request finds the endpoint of the web view that sent it through the view's
+// own attachment.
+class PageBridgeAttachment final : public BridgePlatform {
 public:
     // Attaches everything before the web view's first load. Fails when the
     // web view's script-message channel is taken: its content manager must be
     // its own, since a message does not say which web view sent it.
     [[nodiscard]] static ErrorOr<std::unique_ptr<PageBridgeAttachment>> attach(
-        WebKitWebView*, WebViewAttributes const&, AppDescription const&, Bridge&, MainLoop&, PageEvaluator&);
-    ~PageBridgeAttachment();
+        WebKitWebView*, WebViewAttributes const&, WebViewServices const&, PageEvaluator&);
+    ~PageBridgeAttachment() override;
 
     PageBridgeAttachment(PageBridgeAttachment const&) = delete;
     PageBridgeAttachment& operator=(PageBridgeAttachment const&) = delete;
 
-    // What identifies the web view to the bridge while it lives.
-    [[nodiscard]] WebviewContext context() const { return {m_label, m_window}; }
+    [[nodiscard]] BridgeEndpoint& endpoint() { return m_endpoint; }
 
-    // Bridge-scheme requests whose call carried a wrong key get no answer; they
-    // are held here, unfinished, until the document that sent them is gone.
-    [[nodiscard]] std::size_t held_request_count() const { return m_held.size(); }
+    void evaluate_script(std::string script) override { m_evaluator.evaluate(std::move(script)); }
+    [[nodiscard]] std::string const& committed_url() const override { return m_evaluator.committed_url(); }
 
 private:
-    PageBridgeAttachment(
-        WebKitWebView*, WebViewAttributes const&, AppDescription const&, Bridge&, MainLoop&, PageEvaluator&);
+    PageBridgeAttachment(WebViewAttributes const&, WebViewServices const&, PageEvaluator&);
 
-    struct HeldRequest;
-
-    // The bridge of the first web view on a context answers requests that come
-    // from no live web view; the process has one bridge.
+    // The bridge handed to the first registration on a context answers
+    // requests that come from no live web view; the process has one bridge.
     static void register_schemes(WebKitWebContext*, Bridge&);
     static void app_scheme_request(WebKitURISchemeRequest*, gpointer);
     static void bridge_scheme_request(WebKitURISchemeRequest*, gpointer context_bridge);
     static void script_message_received(WebKitUserContentManager*, JSCValue*, gpointer self);
-    [[nodiscard]] static PageBridgeAttachment* of(WebKitWebView*);
 
-    void install_page_scripts(AppDescription const&);
-    void serve_app_scheme(WebKitURISchemeRequest*);
-    void serve_bridge_scheme(WebKitURISchemeRequest*);
+    void install_page_scripts();
     void receive_message(std::string_view text);
-    void hold_unanswered(GObjectPtr<WebKitURISchemeRequest>);
-    void release_held_requests();
 
-    WebKitWebView* m_view;
-    Bridge& m_bridge;
-    MainLoop& m_loop;
     PageEvaluator& m_evaluator;
-    AppScheme m_app_scheme;
-    std::string m_label;
-    std::shared_ptr<LabelledWindow> m_window;
+    BridgeEndpoint m_endpoint;
     // Known only to the channel object of the top-level document: a message
     // without it was posted by a frame inside the page.
     std::string m_channel_token;
     GObjectPtr<WebKitUserContentManager> m_content_manager;
     gulong m_message_handler {0};
-    std::vector<GObjectPtr<WebKitURISchemeRequest>> m_held;
-    // Tasks from other threads find the attachment through this and do
-    // nothing once it has gone.
-    std::shared_ptr<PageBridgeAttachment*> m_self;
 };
 
 } // namespace kelvary

@@ -1,6 +1,7 @@
 #include "PageEvaluator.h"
 
-#include "shell/CallbackGuard.h"
+#include "CallbackGuard.h"
+#include "GObjectPtr.h"
 
 #include <memory>
 
@@ -14,16 +15,13 @@ void evaluation_finished(GObject* source, GAsyncResult* result, gpointer data)
 {
     std::unique_ptr<Completion> done {static_cast<Completion*>(data)};
     GError* error = nullptr;
-    auto* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    auto value = GObjectPtr<JSCValue>::adopt(
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
     if (!value) {
         g_clear_error(&error);
         return;
     }
-    // No exception may cross back into GLib.
-    try {
-        (*done)(value);
-    } catch (...) { }
-    g_object_unref(value);
+    guard_callback([&] { (*done)(value.get()); });
 }
 
 } // namespace

@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 
 #include <epoxy/gl.h>
+
+#include "GObjectPtr.h"
+#include "description/AsciiText.h"
 
 namespace kelvary {
 
 namespace {
 
-std::optional<RenderingPath> decided_path;
+// The decision is kept on the display, which the toolkit keeps for the whole
+// process: the engine's settings and GTK's renderer must agree on it.
+constexpr char const* rendering_path_key = "kelvary-rendering-path";
 
 bool has_render_node()
 {
@@ -30,7 +34,8 @@ bool has_render_node()
 std::optional<std::string> gl_renderer_name(GdkDisplay* display)
 {
     GError* error = nullptr;
-    auto* context = gdk_display_create_gl_context(display, &error);
+    auto owned = GObjectPtr<GdkGLContext>::adopt(gdk_display_create_gl_context(display, &error));
+    auto* context = owned.get();
     if (!context) {
         g_clear_error(&error);
         return std::nullopt;
@@ -43,7 +48,6 @@ std::optional<std::string> gl_renderer_name(GdkDisplay* display)
         gdk_gl_context_clear_current();
     }
     g_clear_error(&error);
-    g_object_unref(context);
     return name;
 }
 
@@ -51,9 +55,7 @@ std::optional<std::string> gl_renderer_name(GdkDisplay* display)
 
 bool is_software_gl_renderer(std::string_view renderer)
 {
-    std::string lower(renderer);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    auto const lower = to_ascii_lower(renderer);
     constexpr std::array<std::string_view, 5> software_names {
         "llvmpipe", "softpipe", "swrast", "software rasterizer", "lavapipe"};
     return std::any_of(software_names.begin(), software_names.end(),
@@ -74,20 +76,25 @@ RenderingPath choose_rendering_path(GraphicsReport const& report)
 
 RenderingPath prepare_rendering(GdkDisplay* display)
 {
-    if (decided_path)
-        return *decided_path;
+    // Stored as the path plus one, so that no mark reads as null.
+    if (display) {
+        if (auto* mark = g_object_get_data(G_OBJECT(display), rendering_path_key))
+            return static_cast<RenderingPath>(GPOINTER_TO_INT(mark) - 1);
+    }
     GraphicsReport report;
     report.has_render_node = has_render_node();
     // Asking for a GL context is only worth it where a GPU might answer.
     if (report.has_render_node && display)
         report.gl_renderer = gl_renderer_name(display);
-    decided_path = choose_rendering_path(report);
-    if (*decided_path == RenderingPath::Software) {
+    auto const path = choose_rendering_path(report);
+    if (display)
+        g_object_set_data(G_OBJECT(display), rendering_path_key, GINT_TO_POINTER(static_cast<int>(path) + 1));
+    if (path == RenderingPath::Software) {
         // GTK picks its renderer when the first window is realised, from this
         // default. A renderer the user chose explicitly still wins.
         g_setenv("GSK_RENDERER", "cairo", FALSE);
     }
-    return *decided_path;
+    return path;
 }
 
 void apply_rendering_path(WebKitSettings* settings)

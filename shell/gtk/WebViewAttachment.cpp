@@ -1,5 +1,7 @@
 #include "WebViewAttachment.h"
 
+#include "description/Try.h"
+
 namespace kelvary {
 
 namespace {
@@ -8,23 +10,21 @@ constexpr char const* attachment_key = "kelvary-web-view-attachment";
 
 } // namespace
 
-ErrorOr<WebViewAttachment*> WebViewAttachment::attach(WebKitWebView* view,
-    WebViewAttributes const& attributes, AppDescription const& description, Bridge& bridge, MainLoop& loop)
+ErrorOr<WebViewAttachment*> WebViewAttachment::attach(
+    WebKitWebView* view, WebViewAttributes const& attributes, WebViewServices const& services)
 {
     if (of(view))
         return Error("the web view is already prepared");
     std::unique_ptr<WebViewAttachment> attachment {new WebViewAttachment};
     attachment->m_evaluator = std::make_unique<PageEvaluator>(view);
     auto page_bridge
-        = PageBridgeAttachment::attach(view, attributes, description, bridge, loop, *attachment->m_evaluator);
-    if (page_bridge.is_error())
-        return page_bridge.error();
-    attachment->m_page_bridge = page_bridge.release_value();
-    attachment->m_policies = std::make_unique<WebViewPolicies>(view, attributes, *attachment->m_evaluator);
+        = TRY(PageBridgeAttachment::attach(view, attributes, services, *attachment->m_evaluator));
+    attachment->m_page_bridge = std::move(page_bridge);
+    attachment->m_policies = std::make_unique<GtkWebViewPolicies>(view, attributes, *attachment->m_evaluator);
     if (attributes.drop_handler) {
         auto* raw = attachment.get();
         attachment->m_drop_handler
-            = std::make_unique<FileDropHandler>(view, loop, [raw](DragEvent const& event) {
+            = std::make_unique<FileDropHandler>(view, services.loop, [raw](DragEvent const& event) {
                   if (raw->on_drag_event)
                       raw->on_drag_event(event);
               });

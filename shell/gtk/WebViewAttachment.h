@@ -7,13 +7,11 @@
 
 #include "ExtraButtonNavigation.h"
 #include "FileDropHandler.h"
+#include "GtkWebViewPolicies.h"
 #include "PageBridgeAttachment.h"
 #include "PageEvaluator.h"
-#include "WebViewPolicies.h"
-#include "bridge/Bridge.h"
-#include "description/AppDescription.h"
 #include "shell/DragEvent.h"
-#include "shell/MainLoop.h"
+#include "shell/WebViewServices.h"
 #include "shell/WindowAttributes.h"
 
 namespace kelvary {
@@ -24,7 +22,7 @@ namespace kelvary {
 class WebViewAttachment {
 public:
     [[nodiscard]] static ErrorOr<WebViewAttachment*> attach(
-        WebKitWebView*, WebViewAttributes const&, AppDescription const&, Bridge&, MainLoop&);
+        WebKitWebView*, WebViewAttributes const&, WebViewServices const&);
 
     // The attachment of a web view, if it has one.
     [[nodiscard]] static WebViewAttachment* of(WebKitWebView*);
@@ -46,7 +44,7 @@ private:
     // evaluator go before it.
     std::unique_ptr<PageEvaluator> m_evaluator;
     std::unique_ptr<PageBridgeAttachment> m_page_bridge;
-    std::unique_ptr<WebViewPolicies> m_policies;
+    std::unique_ptr<GtkWebViewPolicies> m_policies;
     std::unique_ptr<FileDropHandler> m_drop_handler;
     std::unique_ptr<ExtraButtonNavigation> m_extra_buttons;
 };

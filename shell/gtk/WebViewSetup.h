@@ -2,7 +2,7 @@
 
 #include <webkit/webkit.h>
 
-#include "description/AppDescription.h"
+#include "shell/WebViewServices.h"
 #include "shell/WindowAttributes.h"
 
 namespace kelvary {
@@ -15,6 +15,6 @@ namespace kelvary {
 // before `load_url()` is ever called on it. A failure stops the window's
 // creation.
 [[nodiscard]] ErrorOr<void> prepare_web_view_before_first_load(
-    WebKitWebView*, WebViewAttributes const&, AppDescription const&);
+    WebKitWebView*, WebViewAttributes const&, WebViewServices const&);
 
 } // namespace kelvary

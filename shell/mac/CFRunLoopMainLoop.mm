@@ -1,6 +1,6 @@
 #include "CFRunLoopMainLoop.h"
 
-#include "shell/CallbackGuard.h"
+#include "CallbackGuard.h"
 
 namespace kelvary {
 

@@ -19,17 +19,16 @@ class Bridge;
 // platform hooks; every rule about what they lead to is the portable shell's.
 class MacShellApplication final : public PlatformApplication {
 public:
-    explicit MacShellApplication(AppDescription const&);
+    explicit MacShellApplication(CFRunLoopMainLoop&);
     ~MacShellApplication() override;
 
     [[nodiscard]] ErrorOr<void> set_up() override;
     [[nodiscard]] std::string running_name() const override;
     PlatformMenuBar& menu_bar() override { return *m_menu_bar; }
-    MainLoop& main_loop() override { return *m_loop; }
 
     [[nodiscard]] ErrorOr<std::unique_ptr<PlatformWindow>> create_window(WindowAttributes const&) override;
     [[nodiscard]] ErrorOr<std::unique_ptr<PlatformWebView>> create_web_view(
-        PlatformWindow&, WebViewAttributes const&) override;
+        PlatformWindow&, WebViewAttributes const&, WebViewServices const&) override;
 
     void run() override;
     void stop() override;
@@ -39,13 +38,11 @@ public:
     void will_terminate();
 
 private:
-    AppDescription const& m_description;
-    std::unique_ptr<CFRunLoopMainLoop> m_loop;
+    CFRunLoopMainLoop& m_loop;
     std::unique_ptr<MacShellMenuBar> m_menu_bar;
     // NSApplication keeps its delegate weakly.
     KelvaryApplicationDelegate* m_delegate;
     bool m_launched {false};
-    bool m_terminating {false};
 };
 
 } // namespace kelvary

@@ -1,8 +1,8 @@
 #include "MacShellApplication.h"
 
+#include "CallbackGuard.h"
 #include "MacShellWebView.h"
 #include "MacShellWindow.h"
-#include "shell/CallbackGuard.h"
 #include "shell/UserActivity.h"
 
 using kelvary::guard_callback;
@@ -94,13 +94,21 @@ using kelvary::MacShellApplication;
 
 namespace kelvary {
 
-std::unique_ptr<PlatformApplication> make_platform_application(AppDescription const& description)
+std::unique_ptr<MainLoop> make_platform_main_loop()
 {
-    return std::make_unique<MacShellApplication>(description);
+    return std::make_unique<CFRunLoopMainLoop>();
 }
 
-MacShellApplication::MacShellApplication(AppDescription const& description)
-    : m_description(description)
+// Everything the application needs of the description reaches it with each
+// web view.
+std::unique_ptr<PlatformApplication> make_platform_application(AppDescription const&, MainLoop& loop)
+{
+    // The loop was made by make_platform_main_loop() above.
+    return std::make_unique<MacShellApplication>(static_cast<CFRunLoopMainLoop&>(loop));
+}
+
+MacShellApplication::MacShellApplication(CFRunLoopMainLoop& loop)
+    : m_loop(loop)
 { }
 
 MacShellApplication::~MacShellApplication() = default;
@@ -112,12 +120,11 @@ ErrorOr<void> MacShellApplication::set_up()
     NSApplication* application = [NSApplication sharedApplication];
     if (!application)
         return Error("the shared application object could not be created");
-    m_loop = std::make_unique<CFRunLoopMainLoop>();
     // A failure at any AppKit or WebKit callback is as fatal as one in a
     // posted task.
     set_callback_failure_handler([this](Error const& failure) {
-        if (m_loop->on_task_failed)
-            m_loop->on_task_failed(failure);
+        if (m_loop.on_task_failed)
+            m_loop.on_task_failed(failure);
     });
     m_delegate = [[KelvaryApplicationDelegate alloc] initWithApplication:this];
     application.delegate = m_delegate;
@@ -142,10 +149,9 @@ ErrorOr<std::unique_ptr<PlatformWindow>> MacShellApplication::create_window(
 }
 
 ErrorOr<std::unique_ptr<PlatformWebView>> MacShellApplication::create_web_view(
-    PlatformWindow& window, WebViewAttributes const& attributes)
+    PlatformWindow& window, WebViewAttributes const& attributes, WebViewServices const& services)
 {
-    auto web_view
-        = MacShellWebView::create(static_cast<MacShellWindow&>(window), attributes, m_description, *m_loop);
+    auto web_view = MacShellWebView::create(static_cast<MacShellWindow&>(window), attributes, services);
     if (web_view.is_error())
         return web_view.error();
     return std::unique_ptr<PlatformWebView>(web_view.release_value());
@@ -195,9 +201,8 @@ void MacShellApplication::finished_launching()
 
 void MacShellApplication::will_terminate()
 {
-    if (m_terminating)
-        return;
-    m_terminating = true;
+    // AppKit says this once; the exit steps guard themselves against a second
+    // run all the same.
     if (on_terminate)
         on_terminate();
 }

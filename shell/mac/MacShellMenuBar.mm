@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "CallbackGuard.h"
 #include "description/ToolkitNames.h"
-#include "shell/CallbackGuard.h"
 
 // The Edit menu's Undo and Redo: AppKit's text views and WKWebView answer
 // these through the responder chain, but Apple's public headers name them on

@@ -8,7 +8,9 @@
 #include "MacPageBridge.h"
 #include "MacShellWindow.h"
 #include "shell/DragEvent.h"
+#include "shell/DragSequence.h"
 #include "shell/PlatformWebView.h"
+#include "shell/WebViewServices.h"
 
 @class KelvaryWebView;
 @class KelvaryWebViewDelegate;
@@ -21,7 +23,7 @@ namespace kelvary {
 class MacShellWebView final : public PlatformWebView {
 public:
     [[nodiscard]] static ErrorOr<std::unique_ptr<MacShellWebView>> create(
-        MacShellWindow&, WebViewAttributes const&, AppDescription const&, MainLoop&);
+        MacShellWindow&, WebViewAttributes const&, WebViewServices const&);
     ~MacShellWebView() override;
 
     MacShellWebView(MacShellWebView const&) = delete;
@@ -35,13 +37,18 @@ public:
     // hear of them through the event family, whose commands are refused.
     std::function<void(DragEvent const&)> on_drag_event;
 
-    // What the Objective-C side passes on.
-    void raise_drag_event(DragEvent);
+    // The drag over the web view, as its drag-destination methods report it.
+    // Every drag is taken: the page's own drag-and-drop handling sees none.
+    void drag_entered(double x, double y, std::vector<std::string> paths);
+    void drag_updated(double x, double y);
+    void drag_performed(double x, double y, std::vector<std::string> paths);
+    void drag_exited();
     [[nodiscard]] MacPageBridge& page_bridge() { return *m_page_bridge; }
     [[nodiscard]] std::string const& service_origin() const { return m_service_origin; }
 
 private:
     MacShellWebView(MacShellWindow&, MainLoop&, std::unique_ptr<MacPageBridge>, std::string service_origin);
+    void raise_drag_event(DragEvent);
     // Mouse buttons 3 and 4 never reach the web view: they become synthetic
     // page events and, unless the page cancels, history steps.
     void install_extra_button_monitor();
@@ -51,6 +58,8 @@ private:
     MainLoop& m_loop;
     std::unique_ptr<MacPageBridge> m_page_bridge;
     std::string m_service_origin;
+    // The drag under way, from its enter to its drop or leave.
+    std::optional<DragSequence> m_drag;
     KelvaryWebView* m_view;
     KelvaryWebViewDelegate* m_delegate;
     id m_button_monitor;

@@ -4,14 +4,11 @@
 
 #include <algorithm>
 
+#include "CallbackGuard.h"
 #include "bridge/AppScheme.h"
-#include "bridge/Bridge.h"
-#include "shell/CallbackGuard.h"
 #include "shell/ExtraMouseButton.h"
 #include "shell/WebViewPolicy.h"
 
-using kelvary::DragEvent;
-using kelvary::DragEventKind;
 using kelvary::guard_callback;
 using kelvary::MacShellWebView;
 
@@ -30,18 +27,17 @@ std::string text_of(NSString* value)
 @interface KelvaryWebView : WKWebView <NSDraggingDestination>
 @property (nonatomic) BOOL takesDrops;
 @property (nonatomic) std::shared_ptr<MacShellWebView*> owner;
-- (kelvary::DragPosition)positionOf:(id<NSDraggingInfo>)sender;
+- (NSPoint)pointOf:(id<NSDraggingInfo>)sender;
 - (std::vector<std::string>)pathsOf:(id<NSDraggingInfo>)sender;
-- (void)raise:(DragEvent)event;
 @end
 
 @implementation KelvaryWebView
 
-- (kelvary::DragPosition)positionOf:(id<NSDraggingInfo>)sender
+- (NSPoint)pointOf:(id<NSDraggingInfo>)sender
 {
     NSPoint point = [self convertPoint:[sender draggingLocation] fromView:nullptr];
-    double const top_down = [self isFlipped] ? point.y : NSHeight(self.bounds) - point.y;
-    return kelvary::drag_position(point.x, top_down);
+    // Positions count from the top left corner, y growing downwards.
+    return NSMakePoint(point.x, [self isFlipped] ? point.y : NSHeight(self.bounds) - point.y);
 }
 
 - (std::vector<std::string>)pathsOf:(id<NSDraggingInfo>)sender
@@ -57,19 +53,15 @@ std::string text_of(NSString* value)
     return paths;
 }
 
-- (void)raise:(DragEvent)event
-{
-    guard_callback([&] {
-        if (auto* owner = *_owner)
-            owner->raise_drag_event(std::move(event));
-    });
-}
-
 - (NSDragOperation)draggingEntered:(id<NSDraggingInfo>)sender
 {
     if (!self.takesDrops)
         return [super draggingEntered:sender];
-    [self raise:DragEvent {DragEventKind::Enter, [self pathsOf:sender], [self positionOf:sender]}];
+    guard_callback([&] {
+        NSPoint point = [self pointOf:sender];
+        if (auto* owner = *_owner)
+            owner->drag_entered(point.x, point.y, [self pathsOf:sender]);
+    });
     return NSDragOperationCopy;
 }
 
@@ -77,7 +69,11 @@ std::string text_of(NSString* value)
 {
     if (!self.takesDrops)
         return [super draggingUpdated:sender];
-    [self raise:DragEvent {DragEventKind::Over, {}, [self positionOf:sender]}];
+    guard_callback([&] {
+        NSPoint point = [self pointOf:sender];
+        if (auto* owner = *_owner)
+            owner->drag_updated(point.x, point.y);
+    });
     return NSDragOperationCopy;
 }
 
@@ -92,7 +88,11 @@ std::string text_of(NSString* value)
 {
     if (!self.takesDrops)
         return [super performDragOperation:sender];
-    [self raise:DragEvent {DragEventKind::Drop, [self pathsOf:sender], [self positionOf:sender]}];
+    guard_callback([&] {
+        NSPoint point = [self pointOf:sender];
+        if (auto* owner = *_owner)
+            owner->drag_performed(point.x, point.y, [self pathsOf:sender]);
+    });
     return YES;
 }
 
@@ -102,7 +102,10 @@ std::string text_of(NSString* value)
         [super draggingExited:sender];
         return;
     }
-    [self raise:DragEvent {DragEventKind::Leave, {}, std::nullopt}];
+    guard_callback([&] {
+        if (auto* owner = *_owner)
+            owner->drag_exited();
+    });
 }
 
 @end
@@ -151,14 +154,16 @@ std::string text_of(NSString* value)
      navigationAction:(WKNavigationAction*)navigationAction
     didBecomeDownload:(WKDownload*)download API_AVAILABLE(macos(11.3))
 {
-    [download cancel:nullptr];
+    if (kelvary::decide_download() == kelvary::PolicyVerdict::Cancel)
+        [download cancel:nullptr];
 }
 
 - (void)webView:(WKWebView*)webView
     navigationResponse:(WKNavigationResponse*)navigationResponse
      didBecomeDownload:(WKDownload*)download API_AVAILABLE(macos(11.3))
 {
-    [download cancel:nullptr];
+    if (kelvary::decide_download() == kelvary::PolicyVerdict::Cancel)
+        [download cancel:nullptr];
 }
 
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation
@@ -177,7 +182,8 @@ std::string text_of(NSString* value)
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView
 { }
 
-// No new-window policy exists: nothing opens and the opener gets no window.
+// Nothing opens: the new-window policy (decide_new_window) refuses every
+// request, and no web view is how WebKit is told so.
 - (WKWebView*)webView:(WKWebView*)webView
     createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
                forNavigationAction:(WKNavigationAction*)navigationAction
@@ -242,14 +248,6 @@ constexpr bool inspectable_for_checks = true;
 constexpr bool inspectable_for_checks = false;
 #endif
 
-Bridge& process_bridge(AppDescription const& description)
-{
-    // One bridge per process, made with the first web view and never
-    // destroyed: web views may deliver work while the process ends.
-    static auto* const bridge = new Bridge(*description.authority);
-    return *bridge;
-}
-
 NSString* ns_text(std::string const& value)
 {
     return [NSString stringWithUTF8String:value.c_str()] ?: @"";
@@ -257,12 +255,9 @@ NSString* ns_text(std::string const& value)
 
 } // namespace
 
-ErrorOr<std::unique_ptr<MacShellWebView>> MacShellWebView::create(MacShellWindow& window,
-    WebViewAttributes const& attributes, AppDescription const& description, MainLoop& loop)
+ErrorOr<std::unique_ptr<MacShellWebView>> MacShellWebView::create(
+    MacShellWindow& window, WebViewAttributes const& attributes, WebViewServices const& services)
 {
-    if (!description.authority)
-        return Error("the application description has no access authority");
-
     WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
     // Cookies and site storage of the service survive restarts.
     configuration.websiteDataStore = [WKWebsiteDataStore defaultDataStore];
@@ -270,13 +265,8 @@ ErrorOr<std::unique_ptr<MacShellWebView>> MacShellWebView::create(MacShellWindow
     if (attributes.media_autoplay)
         configuration.mediaTypesRequiringUserActionForPlayback = WKAudiovisualMediaTypeNone;
 
-    auto page_bridge
-        = MacPageBridge::attach(configuration, attributes, description, process_bridge(description), loop);
-    if (page_bridge.is_error())
-        return page_bridge.error();
-
-    std::unique_ptr<MacShellWebView> made {
-        new MacShellWebView(window, loop, page_bridge.release_value(), webview_origin_text(attributes.url))};
+    std::unique_ptr<MacShellWebView> made {new MacShellWebView(window, services.loop,
+        MacPageBridge::attach(configuration, attributes, services), webview_origin_text(attributes.url))};
 
     NSWindow* native = window.native_window();
     NSRect bounds = NSMakeRect(0, 0, NSWidth(native.frame), NSHeight(native.frame));
@@ -346,6 +336,34 @@ void MacShellWebView::load_url(std::string const& url)
 void MacShellWebView::take_focus()
 {
     [m_window.native_window() makeFirstResponder:m_view];
+}
+
+void MacShellWebView::drag_entered(double x, double y, std::vector<std::string> paths)
+{
+    m_drag.emplace([this](DragEvent event) { raise_drag_event(std::move(event)); });
+    m_drag->enter(x, y);
+    (void)m_drag->paths_read(std::move(paths));
+}
+
+void MacShellWebView::drag_updated(double x, double y)
+{
+    if (m_drag)
+        m_drag->over(x, y);
+}
+
+void MacShellWebView::drag_performed(double x, double y, std::vector<std::string> paths)
+{
+    if (!m_drag)
+        drag_entered(x, y, paths);
+    // AppKit's pasteboard is read at once, so the drop never waits for paths.
+    (void)m_drag->drop(x, y);
+    (void)m_drag->paths_read(std::move(paths));
+}
+
+void MacShellWebView::drag_exited()
+{
+    if (m_drag && m_drag->leave())
+        m_drag.reset();
 }
 
 void MacShellWebView::raise_drag_event(DragEvent event)

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "shell/CallbackGuard.h"
+#include "CallbackGuard.h"
 
 using kelvary::guard_callback;
 using kelvary::MacShellWindow;

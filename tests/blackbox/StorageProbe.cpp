@@ -14,6 +14,7 @@
 #include "description/AppDescription.h"
 #include "description/AssetTable.h"
 #include "shell/WindowAttributes.h"
+#include "shell/gtk/GLibMainLoop.h"
 #include "shell/gtk/GtkShellWebView.h"
 #include "shell/gtk/ProgramIdentity.h"
 
@@ -74,7 +75,12 @@ int main(int argc, char** argv)
     auto attributes = kelvary::make_web_view_attributes(settings);
     if (attributes.is_error())
         fail("bad window settings");
-    auto web_view = kelvary::GtkShellWebView::create(attributes.value(), description.value());
+    // The probe makes its web view as the shell does, with a bridge and a loop
+    // of its own.
+    kelvary::GLibMainLoop loop(g_main_context_default());
+    kelvary::Bridge bridge(*description.value().authority);
+    auto web_view = kelvary::GtkShellWebView::create(
+        attributes.value(), kelvary::WebViewServices {description.value(), bridge, loop});
     if (web_view.is_error())
         fail("no web view");
 

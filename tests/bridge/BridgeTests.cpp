@@ -49,7 +49,7 @@ protected:
         : authority(std::move(table))
     { }
 
-    std::vector<SchemeResponse> send(SchemeRequest const& request, WebviewContext const& context)
+    std::vector<SchemeResponse> send(SchemeRequest const& request, WebViewContext const& context)
     {
         std::vector<SchemeResponse> responses;
         bridge.handle_scheme_request(
@@ -68,7 +68,7 @@ protected:
 
     AccessAuthority authority;
     Bridge bridge {authority, InvokeKey::from_text(key_text)};
-    WebviewContext main_webview {"main", std::make_shared<LabelledWindow>("main")};
+    WebViewContext main_webview {"main", std::make_shared<LabelledWindow>("main")};
 };
 
 TEST_F(BridgeFixture, RegistersTheCoreFamiliesInOrder)
@@ -199,9 +199,9 @@ TEST_F(BridgeFixture, AnswersMalformedRequestsWithFiveHundred)
         std::string {names::callback_header} + " header value must be a numeric string");
 }
 
-TEST_F(BridgeFixture, TellsAPageWhoseWebviewIsGone)
+TEST_F(BridgeFixture, TellsAPageWhoseWebViewIsGone)
 {
-    WebviewContext gone {"main", nullptr};
+    WebViewContext gone {"main", nullptr};
     auto response = send(call_request("inner_size", "https://chat.kelvary.com"), gone);
     ASSERT_EQ(response.size(), 1u);
     EXPECT_EQ(response[0].status, 500);
@@ -276,7 +276,7 @@ TEST_F(GrantedBridge, LetsAGrantedCallAnswerFromAnotherThread)
     EXPECT_EQ(scope, 7u);
 
     // The grant names the web view "main"; another web view is refused.
-    WebviewContext other {"side", main_webview.window};
+    WebViewContext other {"side", main_webview.window};
     auto refused_responses = send(call_request("plugin:later|go", "https://chat.kelvary.com"), other);
     EXPECT_EQ(text_of(refused_responses[0].body), Json(refused("plugin:later|go")).dump());
 }

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 {
     static AccessAuthority const authority {make_permission_table()};
     static Bridge bridge {authority, InvokeKey::from_text("abcdefghij0123456789")};
-    static WebviewContext const context {"main", std::make_shared<LabelledWindow>("main")};
+    static WebViewContext const context {"main", std::make_shared<LabelledWindow>("main")};
 
     auto request = fuzzing::request_from(fuzzing::as_text(data, size));
     auto parsed = parse_bridge_request(request);

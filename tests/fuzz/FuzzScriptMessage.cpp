@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 {
     static AccessAuthority const authority {make_permission_table()};
     static Bridge bridge {authority, InvokeKey::from_text("abcdefghij0123456789")};
-    static WebviewContext const context {"main", std::make_shared<LabelledWindow>("main")};
+    static WebViewContext const context {"main", std::make_shared<LabelledWindow>("main")};
 
     auto text = fuzzing::as_text(data, size);
     auto call = parse_script_message(text, "https://chat.kelvary.com/");

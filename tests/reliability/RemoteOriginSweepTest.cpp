@@ -15,6 +15,7 @@
 #include "description/AssetTable.h"
 #include "description/ToolkitNames.h"
 #include "shell/WindowAttributes.h"
+#include "shell/gtk/GLibMainLoop.h"
 #include "shell/gtk/GtkShellWebView.h"
 
 using namespace kelvary;
@@ -106,6 +107,9 @@ protected:
             return built.is_error() ? nullptr : new AppDescription(built.release_value());
         }();
         ASSERT_TRUE(description);
+        // One bridge and one loop for the whole suite, as the shell has one each.
+        static auto* bridge = new Bridge(*description->authority);
+        static auto* loop = new GLibMainLoop(g_main_context_default());
         auto server = TestServer::start();
         ASSERT_FALSE(server.is_error()) << server.error().message();
         m_server = server.release_value();
@@ -114,7 +118,8 @@ protected:
 
         auto attributes = make_web_view_attributes(description->config.app.windows.front());
         ASSERT_FALSE(attributes.is_error());
-        auto view = GtkShellWebView::create(attributes.value(), *description);
+        auto view
+            = GtkShellWebView::create(attributes.value(), WebViewServices {*description, *bridge, *loop});
         ASSERT_FALSE(view.is_error()) << view.error().message();
         m_view = view.release_value();
         m_window = GTK_WINDOW(gtk_window_new());

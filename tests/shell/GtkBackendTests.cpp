@@ -12,35 +12,27 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "WebViewFixture.h"
 #include "description/AppDescription.h"
 #include "description/AssetTable.h"
 #include "shell/MenuModel.h"
+#include "shell/gtk/GLibMainLoop.h"
 #include "shell/gtk/GtkShellMenuBar.h"
 #include "shell/gtk/GtkShellWebView.h"
 #include "shell/gtk/GtkShellWindow.h"
 #include "shell/gtk/ProductMark.h"
 
 using namespace kelvary;
+using kelvary::testing::evaluate_in;
+using kelvary::testing::load_html_into;
+using kelvary::testing::run_main_loop_until;
 using namespace std::chrono_literals;
 
 namespace {
 
-// Runs the default main context until `done` holds or the time is up.
-bool iterate_until(std::function<bool()> const& done, std::chrono::milliseconds timeout = 10s)
-{
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        g_main_context_iteration(nullptr, FALSE);
-        g_usleep(2000);
-    }
-    return true;
-}
-
 // The main window and its web view made by the backend, in an application of
 // the test's own that never meets a running Kelvary on the session bus.
-class GtkBackend : public testing::Test {
+class GtkBackend : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -60,6 +52,8 @@ protected:
         auto built = build_app_description(embedded_asset_table());
         ASSERT_FALSE(built.is_error());
         s_description = new AppDescription(built.release_value());
+        s_bridge = new Bridge(*s_description->authority);
+        s_loop = new GLibMainLoop(g_main_context_default());
         install_product_mark(gdk_display_get_default());
 
         // One application for the whole suite: an application object stays on
@@ -83,10 +77,12 @@ protected:
         auto window_attributes = make_window_attributes(settings);
         auto web_view_attributes = make_web_view_attributes(settings);
         ASSERT_FALSE(window_attributes.is_error() || web_view_attributes.is_error());
-        auto window = GtkShellWindow::create(m_application, m_menu_bar->model(), window_attributes.value());
+        auto window
+            = GtkShellWindow::create(m_application, m_menu_bar->model(), window_attributes.value(), 1);
         ASSERT_FALSE(window.is_error());
         m_window = window.release_value();
-        auto web_view = GtkShellWebView::create(web_view_attributes.value(), *s_description);
+        auto web_view = GtkShellWebView::create(
+            web_view_attributes.value(), WebViewServices {*s_description, *s_bridge, *s_loop});
         ASSERT_FALSE(web_view.is_error());
         m_web_view = web_view.release_value();
         m_window->set_web_view(*m_web_view);
@@ -105,37 +101,19 @@ protected:
 
     void load_page(char const* html)
     {
-        bool finished = false;
-        auto handler = g_signal_connect(view(), "load-changed",
-            G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer finished) {
-                if (event == WEBKIT_LOAD_FINISHED)
-                    *static_cast<bool*>(finished) = true;
-            }),
-            &finished);
-        webkit_web_view_load_html(view(), html, "https://chat.kelvary.com/");
-        ASSERT_TRUE(iterate_until([&] { return finished; }));
-        g_signal_handler_disconnect(view(), handler);
+        auto loaded = load_html_into(view(), html, "https://chat.kelvary.com/");
+        ASSERT_FALSE(loaded.is_error()) << loaded.error().message();
     }
 
+    // The script's value as text: a string as itself, anything else as JSON.
     std::string evaluate(char const* script)
     {
-        struct Result {
-            std::optional<std::string> text;
-        } result;
-        webkit_web_view_evaluate_javascript(
-            view(), script, -1, nullptr, nullptr, nullptr,
-            [](GObject* source, GAsyncResult* async, gpointer data) {
-                auto* value
-                    = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), async, nullptr);
-                auto* text = value ? jsc_value_to_string(value) : g_strdup("<error>");
-                static_cast<Result*>(data)->text = text;
-                g_free(text);
-                if (value)
-                    g_object_unref(value);
-            },
-            &result);
-        EXPECT_TRUE(iterate_until([&] { return result.text.has_value(); }));
-        return result.text.value_or("<timeout>");
+        auto json = evaluate_in(view(), script);
+        EXPECT_FALSE(json.is_error()) << script;
+        if (json.is_error())
+            return "<error>";
+        auto value = nlohmann::json::parse(json.value(), nullptr, false);
+        return value.is_string() ? value.get<std::string>() : json.value();
     }
 
     void activate(char const* action)
@@ -160,7 +138,7 @@ protected:
                 read.done = true;
             },
             &read);
-        EXPECT_TRUE(iterate_until([&] { return read.done; }));
+        EXPECT_TRUE(run_main_loop_until([&] { return read.done; }));
         return read.text;
     }
 
@@ -192,6 +170,8 @@ protected:
     static inline GtkApplication* s_application = nullptr;
     static inline GtkShellMenuBar* s_menu_bar = nullptr;
     static inline AppDescription* s_description = nullptr;
+    static inline Bridge* s_bridge = nullptr;
+    static inline GLibMainLoop* s_loop = nullptr;
     GtkApplication* m_application {nullptr};
     GtkShellMenuBar* m_menu_bar {nullptr};
     std::unique_ptr<GtkShellWindow> m_window;
@@ -206,7 +186,7 @@ TEST_F(GtkBackend, CopyTakesThePageSelectionAndPasteFillsTheFocusedField)
     ASSERT_EQ(evaluate("getSelection().selectAllChildren(document.getElementById('words')); 'ok'"), "ok");
     activate("copy");
     std::optional<std::string> copied;
-    EXPECT_TRUE(iterate_until([&] {
+    EXPECT_TRUE(run_main_loop_until([&] {
         copied = clipboard_text();
         return copied == "Selected page words";
     })) << "clipboard holds \""
@@ -216,7 +196,7 @@ TEST_F(GtkBackend, CopyTakesThePageSelectionAndPasteFillsTheFocusedField)
     ASSERT_EQ(evaluate("document.getElementById('field').focus(); 'ok'"), "ok");
     activate("paste");
     std::string value;
-    EXPECT_TRUE(iterate_until([&] {
+    EXPECT_TRUE(run_main_loop_until([&] {
         value = evaluate("document.getElementById('field').value");
         return value == "pasted text";
     })) << "the field holds \""
@@ -224,14 +204,15 @@ TEST_F(GtkBackend, CopyTakesThePageSelectionAndPasteFillsTheFocusedField)
 
     activate("select-all");
     activate("cut");
-    EXPECT_TRUE(iterate_until([&] { return evaluate("document.getElementById('field').value").empty(); }));
+    EXPECT_TRUE(
+        run_main_loop_until([&] { return evaluate("document.getElementById('field').value").empty(); }));
 }
 
 TEST_F(GtkBackend, AboutShowsTheNameVersionAndMarkAndNothingElse)
 {
     activate("about");
     GtkAboutDialog* dialog = nullptr;
-    ASSERT_TRUE(iterate_until([&] {
+    ASSERT_TRUE(run_main_loop_until([&] {
         auto* toplevels = gtk_window_get_toplevels();
         for (guint i = 0; i < g_list_model_get_n_items(toplevels) && !dialog; ++i) {
             auto* window = g_list_model_get_item(toplevels, i);
@@ -255,7 +236,7 @@ TEST_F(GtkBackend, AboutShowsTheNameVersionAndMarkAndNothingElse)
 
     // Asking again brings the same dialog forward instead of a second one.
     activate("about");
-    iterate_until([] { return false; }, 200ms);
+    run_main_loop_until([] { return false; }, 200ms);
     int dialogs = 0;
     auto* toplevels = gtk_window_get_toplevels();
     for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {

@@ -86,10 +86,13 @@ public:
 
 class FakeApplication final : public PlatformApplication {
 public:
+    explicit FakeApplication(MainLoop& loop)
+        : m_loop(static_cast<FakeLoop&>(loop))
+    { }
+
     ErrorOr<void> set_up() override { return {}; }
     std::string running_name() const override { return "Kelvary"; }
     PlatformMenuBar& menu_bar() override { return m_menu_bar; }
-    MainLoop& main_loop() override { return m_loop; }
 
     ErrorOr<std::unique_ptr<PlatformWindow>> create_window(WindowAttributes const&) override
     {
@@ -98,7 +101,7 @@ public:
         return std::unique_ptr<PlatformWindow>(std::move(window));
     }
     ErrorOr<std::unique_ptr<PlatformWebView>> create_web_view(
-        PlatformWindow&, WebViewAttributes const&) override
+        PlatformWindow&, WebViewAttributes const&, WebViewServices const&) override
     {
         return std::unique_ptr<PlatformWebView>(std::make_unique<FakeWebView>());
     }
@@ -140,7 +143,7 @@ private:
         destroyed();
     }
 
-    FakeLoop m_loop;
+    FakeLoop& m_loop;
     FakeMenuBar m_menu_bar;
     FakeWindow* m_window {nullptr};
     bool m_stopped {false};
@@ -157,9 +160,14 @@ AppDescription kelvary_description()
 
 namespace kelvary {
 
-std::unique_ptr<PlatformApplication> make_platform_application(AppDescription const&)
+std::unique_ptr<MainLoop> make_platform_main_loop()
 {
-    return std::make_unique<FakeApplication>();
+    return std::make_unique<FakeLoop>();
+}
+
+std::unique_ptr<PlatformApplication> make_platform_application(AppDescription const&, MainLoop& loop)
+{
+    return std::make_unique<FakeApplication>(loop);
 }
 
 } // namespace kelvary

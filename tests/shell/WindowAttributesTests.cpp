@@ -75,6 +75,7 @@ TEST(WindowAttributes, LabelsFollowTheCharacterRule)
         {"\xD9\xA3", true}, // an Arabic-Indic digit
         {"", false}, {"two words", false}, {"main!", false}, {"a.b", false},
         {"\xC2\xA0", false}, // no-break space
+        {"main\xE2\x82\xAC", false}, // "main€": a symbol, though every byte is at or above 0x80
         {"\xFF", false}, // not UTF-8
         {"\xC3", false}, // cut short
         {"\xC0\xAF", false}, // overlong "/"
@@ -128,7 +129,7 @@ TEST(WebViewAttributes, SettingsThatChangeTheWebView)
 TEST(WebViewAttributes, PathsInsideTheApplicationBecomeAppSchemeAddresses)
 {
     struct Case {
-        WebviewUrl url;
+        WebViewUrl url;
         std::string expected;
     };
     Case const cases[] = {

@@ -193,9 +193,9 @@ TEST_F(ShellWebViewTest, AWrongInvokeKeyIsAnsweredByNothingAndOneLine)
         EXPECT_NE(stderr_capture.text().find("not-the-key"), std::string::npos);
     }
     // The unanswered request is held until its document is gone.
-    EXPECT_EQ(attachment().page_bridge().held_request_count(), 1U);
+    EXPECT_EQ(attachment().page_bridge().endpoint().held_request_count(), 1U);
     load_page(page_recording_globals(), "/next.html");
-    EXPECT_EQ(attachment().page_bridge().held_request_count(), 0U);
+    EXPECT_EQ(attachment().page_bridge().endpoint().held_request_count(), 0U);
 }
 
 TEST_F(ShellWebViewTest, ConvertFileSrcPrintAndDragRegions)
@@ -225,6 +225,36 @@ TEST_F(ShellWebViewTest, ConvertFileSrcPrintAndDragRegions)
     press("region");
     EXPECT_TRUE(run_main_loop_until(
         [&] { return console_has("unhandledrejection", refusal("plugin:window|start_dragging")); }));
+}
+
+// The fixture prepares its web view with the shell's own set-up step; a second
+// preparation of the same web view, or of a web view that would share its
+// script-message channel, is refused with a clear error rather than attaching
+// a second bridge.
+TEST_F(ShellWebViewTest, TheSetUpStepRefusesToPrepareAWebViewTwiceOrShareItsChannel)
+{
+    WebViewAttributes attributes;
+    attributes.label = "main";
+    attributes.url = service_url();
+    GLibMainLoop loop(g_main_context_default());
+    WebViewServices services {description(), bridge(), loop};
+
+    auto again = prepare_web_view_before_first_load(web_view(), attributes, services);
+    ASSERT_TRUE(again.is_error());
+    EXPECT_EQ(again.error().message(), "the web view is already prepared");
+
+    auto sibling = GObjectPtr<WebKitWebView>::retain(WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_manager(), nullptr)));
+    auto shared = prepare_web_view_before_first_load(sibling.get(), attributes, services);
+    ASSERT_TRUE(shared.is_error());
+    EXPECT_EQ(
+        shared.error().message(), "the web view shares its script-message channel with another web view");
+    EXPECT_EQ(WebViewAttachment::of(sibling.get()), nullptr);
+
+    // The prepared web view still answers calls.
+    load_page(page_recording_globals());
+    EXPECT_EQ(settle(internals + ".invoke('plugin:webview|print')"),
+        (json {{"rejected", refusal("plugin:webview|print")}}));
 }
 
 } // namespace

@@ -191,7 +191,7 @@ TEST_P(PageScriptsOnBothSchemes, GlobalsExistBeforeThePagesFirstScript)
 INSTANTIATE_TEST_SUITE_P(Pages, PageScriptsOnBothSchemes, ::testing::Values(false, true),
     [](auto const& info) { return info.param ? "Https" : "Http"; });
 
-TEST_F(PageScriptsTest, BridgeMembersAreReadOnlyWhereSpecified)
+TEST_F(PageScriptsTest, BridgeMembersAreReadOnlyExceptThePluginsTableAndPrint)
 {
     load_page(blank_page);
     struct Case {

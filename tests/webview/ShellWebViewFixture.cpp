@@ -38,9 +38,13 @@ void ShellWebViewTest::SetUp()
     WebViewAttributes attributes;
     attributes.label = "main";
     attributes.url = service_url();
-    auto attached = WebViewAttachment::attach(web_view(), attributes, *m_description, *m_bridge, m_loop);
-    ASSERT_FALSE(attached.is_error()) << attached.error().message();
-    m_attachment = attached.value();
+    // The same step the shell takes between making a web view and its first
+    // load, so what is tested here is what the application attaches.
+    auto prepared = prepare_web_view_before_first_load(
+        web_view(), attributes, WebViewServices {*m_description, *m_bridge, m_loop});
+    ASSERT_FALSE(prepared.is_error()) << prepared.error().message();
+    m_attachment = WebViewAttachment::of(web_view());
+    ASSERT_NE(m_attachment, nullptr);
 }
 
 void ShellWebViewTest::TearDown()

@@ -18,6 +18,7 @@
 #include "description/ToolkitNames.h"
 #include "shell/gtk/GLibMainLoop.h"
 #include "shell/gtk/WebViewAttachment.h"
+#include "shell/gtk/WebViewSetup.h"
 
 namespace kelvary::testing {
 
@@ -44,6 +45,7 @@ protected:
 
     [[nodiscard]] WebViewAttachment& attachment() { return *m_attachment; }
     [[nodiscard]] Bridge& bridge() { return *m_bridge; }
+    [[nodiscard]] AppDescription const& description() const { return *m_description; }
 
     // The service's pages are https pages.
     void load_page(std::string const& html, std::string const& path = "/page.html", bool https = true)

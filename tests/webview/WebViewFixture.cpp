@@ -132,6 +132,49 @@ bool run_main_loop_until(std::function<bool()> const& done, std::chrono::millise
     return done();
 }
 
+ErrorOr<std::string> evaluate_in(
+    WebKitWebView* view, std::string const& script, std::chrono::milliseconds timeout)
+{
+    auto call = std::make_shared<ScriptCall>();
+    auto* cancellable = g_cancellable_new();
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+        nullptr, cancellable, &script_finished<webkit_web_view_evaluate_javascript_finish>,
+        new std::shared_ptr<ScriptCall>(call));
+    return wait_for_script(call, cancellable, timeout);
+}
+
+ErrorOr<void> load_html_into(WebKitWebView* view, std::string const& html, std::string const& base_uri,
+    std::chrono::milliseconds timeout)
+{
+    struct Load {
+        bool finished {false};
+        std::optional<std::string> error;
+    } load;
+    auto const finished = g_signal_connect(view, "load-changed",
+        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+            if (event == WEBKIT_LOAD_FINISHED)
+                static_cast<Load*>(data)->finished = true;
+        }),
+        &load);
+    auto const failed = g_signal_connect(view, "load-failed",
+        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer data) -> gboolean {
+            static_cast<Load*>(data)->error = error ? error->message : "the load failed";
+            return FALSE;
+        }),
+        &load);
+    webkit_web_view_load_html(view, html.c_str(), base_uri.c_str());
+    bool const done = run_main_loop_until([&] { return load.finished; }, timeout);
+    g_signal_handler_disconnect(view, finished);
+    g_signal_handler_disconnect(view, failed);
+    if (!done) {
+        webkit_web_view_stop_loading(view);
+        return Error("the load did not finish within " + std::to_string(timeout.count()) + " ms");
+    }
+    if (load.error)
+        return Error(*load.error);
+    return {};
+}
+
 void run_main_loop_for(std::chrono::milliseconds duration)
 {
     (void)run_main_loop_until([] { return false; }, duration);
@@ -331,12 +374,7 @@ ErrorOr<void> WebViewFixture::load_html_and_wait(
 
 ErrorOr<std::string> WebViewFixture::run_js(std::string const& script, std::chrono::milliseconds timeout)
 {
-    auto call = std::make_shared<ScriptCall>();
-    auto* cancellable = g_cancellable_new();
-    webkit_web_view_evaluate_javascript(m_web_view, script.c_str(), static_cast<gssize>(script.size()),
-        nullptr, nullptr, cancellable, &script_finished<webkit_web_view_evaluate_javascript_finish>,
-        new std::shared_ptr<ScriptCall>(call));
-    return wait_for_script(call, cancellable, timeout);
+    return evaluate_in(m_web_view, script, timeout);
 }
 
 ErrorOr<std::string> WebViewFixture::run_async_js(std::string const& body, std::chrono::milliseconds timeout)

@@ -38,6 +38,16 @@ inline constexpr std::chrono::milliseconds default_timeout = 10s;
 // something does not happen.
 void run_main_loop_for(std::chrono::milliseconds duration);
 
+// Evaluates a script in any web view and returns its value as JSON text
+// ("undefined" for undefined); an exception comes back as an error.
+[[nodiscard]] ErrorOr<std::string> evaluate_in(
+    WebKitWebView*, std::string const& script, std::chrono::milliseconds timeout = default_timeout);
+
+// Loads `html` into any web view as if it came from `base_uri`, and runs the
+// main loop until the load has finished or failed.
+[[nodiscard]] ErrorOr<void> load_html_into(WebKitWebView*, std::string const& html,
+    std::string const& base_uri, std::chrono::milliseconds timeout = default_timeout);
+
 struct ConsoleMessage {
     std::string level; // "log", "info", "warn", "error" or "debug"
     std::string text; // the arguments, each as text, joined by spaces

@@ -1,11 +1,16 @@
 // The portable decisions behind the web view's policies, without a display.
 
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "shell/DragEvent.h"
+#include "shell/DragSequence.h"
 #include "shell/ExtraMouseButton.h"
+#include "shell/MediaCaptureQuestion.h"
 #include "shell/PendingEvaluations.h"
 #include "shell/WebViewPolicy.h"
 
@@ -45,6 +50,50 @@ TEST(ResponseDecision, ATypeTheEngineCannotShowIsNeitherShownNorSaved)
 {
     EXPECT_EQ(decide_response(true), PolicyVerdict::Allow);
     EXPECT_EQ(decide_response(false), PolicyVerdict::Cancel);
+}
+
+TEST(WindowDownloadAndDialogAnswers, NothingOpensNothingIsSavedAndDialogsAreDismissed)
+{
+    EXPECT_EQ(decide_new_window(), PolicyVerdict::Cancel);
+    EXPECT_EQ(decide_download(), PolicyVerdict::Cancel);
+    struct Case {
+        ScriptDialogKind kind;
+        std::optional<bool> confirmed;
+    };
+    Case const cases[] = {
+        {ScriptDialogKind::Alert, std::nullopt},
+        {ScriptDialogKind::Prompt, std::nullopt},
+        // A confirmation is declined, but leaving a page is never held back.
+        {ScriptDialogKind::Confirm, false},
+        {ScriptDialogKind::BeforeUnloadConfirm, true},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(static_cast<int>(test.kind));
+        EXPECT_EQ(dismissed_dialog_confirmation(test.kind), test.confirmed);
+    }
+}
+
+TEST(MediaCaptureQuestion, NamesTheOriginAndWhatItWantsWithScreenSharingFirst)
+{
+    struct Case {
+        char const* origin;
+        MediaCaptureDevices devices;
+        char const* question;
+    };
+    Case const cases[] = {
+        {"https://a.example", {true, true, false},
+            "https://a.example wants to use your camera and microphone."},
+        {"https://a.example", {true, false, false}, "https://a.example wants to use your camera."},
+        {"https://a.example", {false, true, false}, "https://a.example wants to use your microphone."},
+        {"https://a.example", {true, true, true}, "https://a.example wants to share your screen."},
+        // An origin that cannot be told is not shown as one.
+        {"null", {false, true, false}, "This page wants to use your microphone."},
+        {"", {true, false, false}, "This page wants to use your camera."},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.question);
+        EXPECT_EQ(media_capture_question(test.origin, test.devices), test.question);
+    }
 }
 
 TEST(MediaCaptureDecision, OnlyTheServicesOwnOriginIsGrantedWithoutAsking)
@@ -128,6 +177,61 @@ TEST(DragEvent, PositionsAreCutToWholePoints)
 {
     EXPECT_EQ(drag_position(10.9, 0.2), (DragPosition {10, 0}));
     EXPECT_EQ(drag_position(0.0, 799.99), (DragPosition {0, 799}));
+}
+
+// A drag as one text per event: the kind's letter, then the paths it carries.
+std::string drag_text(std::vector<DragEvent> const& events)
+{
+    std::string text;
+    for (auto const& event : events) {
+        text += "EODL"[static_cast<int>(event.kind)];
+        for (auto const& path : event.paths)
+            text += ":" + path;
+        if (event.position)
+            text += "@" + std::to_string(event.position->x) + "," + std::to_string(event.position->y);
+        text += ' ';
+    }
+    return text;
+}
+
+TEST(DragSequence, EventsWaitForThePathsAndOnlyEnterAndDropCarryThem)
+{
+    std::vector<DragEvent> raised;
+    DragSequence drag {[&](DragEvent event) { raised.push_back(std::move(event)); }};
+    drag.enter(1.5, 2.5);
+    drag.over(3, 4);
+    EXPECT_TRUE(raised.empty()) << "nothing goes out before the paths are known";
+    // The drop is held for the paths: the source may stop offering its data
+    // once the drop is finished.
+    EXPECT_FALSE(drag.drop(5, 6));
+    EXPECT_TRUE(drag.drop_waiting());
+    EXPECT_TRUE(drag.paths_read({"/tmp/a", "/tmp/b"}));
+    EXPECT_FALSE(drag.drop_waiting());
+    // The pointer leaving after a drop ends the drag without a leave event.
+    EXPECT_TRUE(drag.leave());
+    EXPECT_EQ(drag_text(raised), "E:/tmp/a:/tmp/b@1,2 O@3,4 D:/tmp/a:/tmp/b@5,6 ");
+    // A late second report of the paths changes nothing.
+    EXPECT_FALSE(drag.paths_read({"/tmp/c"}));
+    EXPECT_EQ(raised.size(), 3U);
+}
+
+TEST(DragSequence, ADragWithoutFilesThatLeavesGetsALeaveAndEndsOnlyOnceItsPathsAreKnown)
+{
+    std::vector<DragEvent> raised;
+    DragSequence known {[&](DragEvent event) { raised.push_back(std::move(event)); }};
+    EXPECT_FALSE(known.paths_read({}));
+    known.enter(0, 0);
+    EXPECT_TRUE(known.leave());
+    EXPECT_EQ(drag_text(raised), "E@0,0 L ");
+
+    raised.clear();
+    DragSequence reading {[&](DragEvent event) { raised.push_back(std::move(event)); }};
+    reading.enter(0, 0);
+    // Still reading: the drag is not over, its events wait.
+    EXPECT_FALSE(reading.leave());
+    EXPECT_TRUE(raised.empty());
+    EXPECT_FALSE(reading.paths_read({"/x"})) << "no drop was waiting";
+    EXPECT_EQ(drag_text(raised), "E:/x@0,0 L ");
 }
 
 } // namespace

@@ -14,12 +14,12 @@ namespace kelvary {
 // and microphone requests and file inputs. The decisions themselves are the
 // portable ones of shell/WebViewPolicy.h; this class only asks and answers in
 // WebKitGTK's terms. Main thread only, like every signal it handles.
-class WebViewPolicies {
+class GtkWebViewPolicies {
 public:
-    WebViewPolicies(WebKitWebView*, WebViewAttributes const&, PageEvaluator&);
-    ~WebViewPolicies();
-    WebViewPolicies(WebViewPolicies const&) = delete;
-    WebViewPolicies& operator=(WebViewPolicies const&) = delete;
+    GtkWebViewPolicies(WebKitWebView*, WebViewAttributes const&, PageEvaluator&);
+    ~GtkWebViewPolicies();
+    GtkWebViewPolicies(GtkWebViewPolicies const&) = delete;
+    GtkWebViewPolicies& operator=(GtkWebViewPolicies const&) = delete;
 
 private:
     static gboolean decide_policy(

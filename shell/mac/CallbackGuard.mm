@@ -7,6 +7,8 @@ namespace kelvary {
 
 namespace {
 
+// Set once, by the application while it sets up on the main thread, before
+// any callback can arrive.
 std::function<void(Error const&)>& failure_handler()
 {
     static std::function<void(Error const&)> handler;

@@ -43,7 +43,7 @@ private:
 
 // Which web view a request or message came from. The platform builds one per
 // delivery; a web view that has gone (or was never found) has no window.
-struct WebviewContext {
+struct WebViewContext {
     std::string webview_label;
     std::shared_ptr<WindowHandle const> window;
 

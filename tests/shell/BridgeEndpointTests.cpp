@@ -1,0 +1,241 @@
+// The bridge endpoint of one web view on scripted stand-ins for the platform:
+// what is finished, held, dropped or posted to the main thread, without a
+// toolkit.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "description/AppDescription.h"
+#include "description/AssetTable.h"
+#include "description/ToolkitNames.h"
+#include "shell/BridgeEndpoint.h"
+
+namespace kelvary {
+namespace {
+
+// Runs posted tasks only when told, and says it is the loop's thread only
+// while `on_loop_thread` is set, so a test can answer "from another thread".
+class ScriptedLoop final : public MainLoop {
+public:
+    bool is_loop_thread() const override { return on_loop_thread; }
+    ErrorOr<void> post(Task task) override
+    {
+        m_tasks.push_back(std::move(task));
+        return {};
+    }
+    void shut_down() override { m_tasks.clear(); }
+    void run_posted()
+    {
+        auto const was = on_loop_thread;
+        on_loop_thread = true;
+        while (!m_tasks.empty()) {
+            auto task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            task();
+        }
+        on_loop_thread = was;
+    }
+    [[nodiscard]] std::size_t posted() const { return m_tasks.size(); }
+
+    bool on_loop_thread {true};
+
+private:
+    std::deque<Task> m_tasks;
+};
+
+struct Outcome {
+    std::optional<SchemeResponse> response;
+    std::optional<std::string> error;
+    bool body_read {false};
+};
+
+class ScriptedRequest final : public PlatformSchemeRequest {
+public:
+    ScriptedRequest(Outcome& outcome, std::string method, HeaderList headers, std::string body)
+        : m_outcome(outcome)
+        , m_body(std::move(body))
+    {
+        m_request.url = std::string(names::bridge_scheme) + "://localhost/plugin%3Awebview%7Cprint";
+        m_request.method = std::move(method);
+        m_request.headers = std::move(headers);
+    }
+
+    // A body that claims this many bytes, without the test having to hold them.
+    void claim_size(std::size_t size) { m_claimed_size = size; }
+
+    ErrorOr<void> read_body(std::size_t limit) override
+    {
+        m_outcome.body_read = true;
+        if (std::max(m_body.size(), m_claimed_size) > limit)
+            return Error("the request body is larger than " + std::to_string(limit) + " bytes");
+        m_request.body = to_bytes(m_body);
+        return {};
+    }
+    void finish(SchemeResponse response) override { m_outcome.response = std::move(response); }
+    void finish_with_error(std::string_view text) override { m_outcome.error = std::string(text); }
+
+private:
+    Outcome& m_outcome;
+    std::string m_body;
+    std::size_t m_claimed_size {0};
+};
+
+class ScriptedPlatform final : public BridgePlatform {
+public:
+    void evaluate_script(std::string script) override { scripts.push_back(std::move(script)); }
+    std::string const& committed_url() const override { return url; }
+
+    std::vector<std::string> scripts;
+    std::string url {"https://chat.kelvary.com/"};
+};
+
+class BridgeEndpointTest : public ::testing::Test {
+protected:
+    BridgeEndpointTest()
+        : m_description(build_app_description(embedded_asset_table()).release_value())
+        , m_bridge(*m_description.authority)
+    {
+        WebViewAttributes attributes;
+        attributes.label = "main";
+        attributes.url = "https://chat.kelvary.com";
+        m_endpoint.emplace(attributes, m_description, m_bridge, loop, platform);
+    }
+
+    HeaderList call_headers(std::string const& key) const
+    {
+        return {
+            {"Content-Type", "application/json"},
+            {"Origin", "https://chat.kelvary.com"},
+            {std::string(names::callback_header), "1"},
+            {std::string(names::error_header), "2"},
+            {std::string(names::invoke_key_header), key},
+        };
+    }
+
+    std::unique_ptr<ScriptedRequest> call(Outcome& outcome, std::string const& key, std::string body = "{}")
+    {
+        return std::make_unique<ScriptedRequest>(outcome, "POST", call_headers(key), std::move(body));
+    }
+
+    [[nodiscard]] std::string key() const { return m_bridge.invoke_key().text(); }
+    BridgeEndpoint& endpoint() { return *m_endpoint; }
+    Bridge& bridge() { return m_bridge; }
+    void drop_endpoint() { m_endpoint.reset(); }
+
+    ScriptedLoop loop;
+    ScriptedPlatform platform;
+
+private:
+    AppDescription m_description;
+    Bridge m_bridge;
+    std::optional<BridgeEndpoint> m_endpoint;
+};
+
+std::string body_text(SchemeResponse const& response)
+{
+    return {response.body.begin(), response.body.end()};
+}
+
+TEST_F(BridgeEndpointTest, ACallIsAnsweredAndAnAnswerFromAnotherThreadWaitsForTheLoop)
+{
+    Outcome outcome;
+    endpoint().handle_bridge_scheme_request(call(outcome, key()));
+    ASSERT_TRUE(outcome.response);
+    EXPECT_EQ(outcome.response->status, 200);
+    EXPECT_EQ(body_text(*outcome.response), "\"Command plugin:webview|print not allowed by ACL\"");
+
+    // Off the loop's thread the answer is posted, and finished only when the
+    // loop runs it.
+    loop.on_loop_thread = false;
+    Outcome later;
+    endpoint().handle_bridge_scheme_request(call(later, key()));
+    EXPECT_FALSE(later.response);
+    EXPECT_EQ(loop.posted(), 1U);
+    loop.run_posted();
+    ASSERT_TRUE(later.response);
+    EXPECT_EQ(later.response->status, 200);
+}
+
+TEST_F(BridgeEndpointTest, AWrongKeyIsHeldUnansweredUntilThePageOrTheWebViewIsGone)
+{
+    Outcome first;
+    Outcome second;
+    endpoint().handle_bridge_scheme_request(call(first, "not-the-key"));
+    endpoint().handle_bridge_scheme_request(call(second, "not-the-key"));
+    EXPECT_FALSE(first.response || first.error);
+    EXPECT_EQ(endpoint().held_request_count(), 2U);
+
+    endpoint().page_committed();
+    EXPECT_EQ(endpoint().held_request_count(), 0U);
+    EXPECT_EQ(first.error, "the page that sent the request is gone");
+    EXPECT_FALSE(first.response);
+
+    Outcome third;
+    endpoint().handle_bridge_scheme_request(call(third, "not-the-key"));
+    EXPECT_FALSE(third.error);
+    drop_endpoint();
+    EXPECT_EQ(third.error, "the page that sent the request is gone");
+}
+
+TEST_F(BridgeEndpointTest, TheBodyIsReadOnlyForACallAndOnlyUpToTheCap)
+{
+    Outcome options;
+    endpoint().handle_bridge_scheme_request(
+        std::make_unique<ScriptedRequest>(options, "OPTIONS", HeaderList {}, "ignored"));
+    ASSERT_TRUE(options.response);
+    EXPECT_EQ(options.response->status, 200);
+    EXPECT_FALSE(options.body_read);
+
+    Outcome huge;
+    auto request = call(huge, key());
+    request->claim_size(64 * 1024 * 1024 + 1);
+    endpoint().handle_bridge_scheme_request(std::move(request));
+    ASSERT_TRUE(huge.response);
+    EXPECT_EQ(huge.response->status, 500);
+    EXPECT_EQ(body_text(*huge.response), "the request body is larger than 67108864 bytes");
+    EXPECT_EQ(endpoint().held_request_count(), 0U);
+}
+
+TEST_F(BridgeEndpointTest, ARequestFromNoWebViewGetsTheBridgesAnswer)
+{
+    Outcome outcome;
+    BridgeEndpoint::handle_request_without_web_view(bridge(), call(outcome, key()));
+    ASSERT_TRUE(outcome.response);
+    EXPECT_EQ(outcome.response->status, 500);
+    EXPECT_EQ(body_text(*outcome.response), "failed to acquire webview reference");
+}
+
+TEST_F(BridgeEndpointTest, OnlyTheTopLevelDocumentsCommittedPageIsAnswered)
+{
+    auto const message = R"({"cmd":"plugin:webview|print","callback":1,"error":2,"payload":{},")"
+        + std::string(names::invoke_key_member) + R"(":")" + key() + R"("})";
+    struct Case {
+        ScriptMessageSender sender;
+        bool answered;
+    };
+    Case const cases[] = {
+        {{"https://chat.kelvary.com/", true}, true},
+        // A frame inside the page never has the bridge.
+        {{"https://chat.kelvary.com/", false}, false},
+        // Nothing has committed: no script of a page can be running.
+        {{"", true}, false},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.sender.frame_url + (test.sender.is_main_frame ? " main" : " sub"));
+        platform.scripts.clear();
+        endpoint().handle_script_message(message, test.sender);
+        ASSERT_EQ(platform.scripts.size(), test.answered ? 1U : 0U);
+        if (test.answered) {
+            EXPECT_NE(platform.scripts.front().find(".runCallback(2, "), std::string::npos);
+        }
+    }
+}
+
+} // namespace
+} // namespace kelvary
