@@ -25,6 +25,7 @@
 using namespace kelvary;
 using kelvary::testing::evaluate_in;
 using kelvary::testing::load_html_into;
+using kelvary::testing::run_main_loop_for;
 using kelvary::testing::run_main_loop_until;
 using namespace std::chrono_literals;
 
@@ -236,7 +237,7 @@ TEST_F(GtkBackend, AboutShowsTheNameVersionAndMarkAndNothingElse)
 
     // Asking again brings the same dialog forward instead of a second one.
     activate("about");
-    run_main_loop_until([] { return false; }, 200ms);
+    run_main_loop_for(200ms);
     int dialogs = 0;
     auto* toplevels = gtk_window_get_toplevels();
     for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
