@@ -36,7 +36,8 @@ kelvary_preview_info_plist(${CMAKE_BINARY_DIR}/packaging/Info.plist)
 if(APPLE)
     if(TARGET kelvary)
         # Kelvary.app/Contents/{MacOS/Kelvary, Info.plist, Resources/icon.icns},
-        # for 64-bit Arm Macs on macOS 11.0 or later.
+        # for 64-bit Arm Macs on macOS 11.0 or later (and Intel Macs too in a
+        # universal build).
         set(bundle_icon ${PROJECT_SOURCE_DIR}/icons/icon.icns)
         target_sources(kelvary PRIVATE ${bundle_icon})
         set_source_files_properties(${bundle_icon} TARGET_DIRECTORY kelvary PROPERTIES MACOSX_PACKAGE_LOCATION
@@ -46,7 +47,7 @@ if(APPLE)
             PROPERTIES MACOSX_BUNDLE TRUE
                        MACOSX_BUNDLE_INFO_PLIST ${KELVARY_BUNDLE_INFO_PLIST}
                        OUTPUT_NAME ${KELVARY_PRODUCT_NAME}
-                       OSX_ARCHITECTURES arm64
+                       OSX_ARCHITECTURES "${CMAKE_OSX_ARCHITECTURES}"
                        ${KELVARY_BUNDLE_PROPERTIES})
         target_compile_options(kelvary PRIVATE -mmacosx-version-min=${KELVARY_BUNDLE_MINIMUM_SYSTEM})
         target_link_options(kelvary PRIVATE -mmacosx-version-min=${KELVARY_BUNDLE_MINIMUM_SYSTEM})

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "shell/PostedTaskQueue.h"
+
+using namespace kelvary;
+
+namespace {
+
+// A main loop as a platform builds one on the queue: the test's thread is the
+// loop's thread, and the wake-up is a flag it sleeps on, as a run loop sleeps
+// until its source is signalled. Every wait is bounded, so a lost wake-up
+// fails instead of hanging.
+class QueueLoop final : public MainLoop {
+public:
+    QueueLoop()
+        : m_thread(std::this_thread::get_id())
+        , m_queue([this] { wake(); })
+    { }
+
+    [[nodiscard]] bool is_loop_thread() const override { return std::this_thread::get_id() == m_thread; }
+    [[nodiscard]] ErrorOr<void> post(Task task) override { return m_queue.post(std::move(task)); }
+    void shut_down() override { m_queue.shut_down(); }
+
+    template <typename Condition> bool run_until(Condition condition)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition()) {
+            {
+                std::unique_lock lock(m_wake_mutex);
+                if (!m_wake_condition.wait_until(lock, deadline, [this] { return m_woken; }))
+                    return false;
+                m_woken = false;
+            }
+            if (auto failure = m_queue.run_queued(); failure && on_task_failed)
+                on_task_failed(*failure);
+        }
+        return true;
+    }
+
+    int wake_count() const { return m_wakes; }
+
+private:
+    void wake()
+    {
+        ++m_wakes;
+        std::lock_guard lock(m_wake_mutex);
+        m_woken = true;
+        m_wake_condition.notify_one();
+    }
+
+    std::thread::id m_thread;
+    std::mutex m_wake_mutex;
+    std::condition_variable m_wake_condition;
+    bool m_woken {false};
+    std::atomic<int> m_wakes {0};
+    PostedTaskQueue m_queue;
+};
+
+} // namespace
+
+TEST(PostedTaskQueue, TasksFromManyThreadsRunOnTheLoopThreadInPostingOrder)
+{
+    QueueLoop loop;
+    constexpr int thread_count = 6;
+    constexpr int tasks_per_thread = 300;
+    auto const loop_thread = std::this_thread::get_id();
+    std::mutex posting;
+    std::vector<int> posted;
+    std::vector<int> ran;
+    std::atomic<int> off_thread_runs {0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < thread_count; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < tasks_per_thread; ++i) {
+                std::lock_guard lock(posting);
+                int ticket = t * tasks_per_thread + i;
+                posted.push_back(ticket);
+                ASSERT_FALSE(loop.post([&, ticket] {
+                                     if (std::this_thread::get_id() != loop_thread)
+                                         ++off_thread_runs;
+                                     ran.push_back(ticket);
+                                 })
+                                 .is_error());
+            }
+        });
+    }
+    ASSERT_TRUE(loop.run_until([&] { return ran.size() == thread_count * tasks_per_thread; }));
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(ran, posted);
+    EXPECT_EQ(off_thread_runs, 0);
+}
+
+TEST(PostedTaskQueue, PostAndWaitHandsBackTheResultAndRunsAtOnceOnTheLoopThread)
+{
+    QueueLoop loop;
+    std::optional<ErrorOr<std::thread::id>> result;
+    std::thread caller([&] { result = loop.post_and_wait([] { return std::this_thread::get_id(); }); });
+    ASSERT_TRUE(loop.run_until([&] { return loop.wake_count() > 0; }));
+    caller.join();
+    ASSERT_TRUE(result && !result->is_error());
+    EXPECT_EQ(result->value(), std::this_thread::get_id());
+
+    auto const wakes = loop.wake_count();
+    auto direct = loop.post_and_wait([] { return 42; });
+    ASSERT_FALSE(direct.is_error());
+    EXPECT_EQ(direct.value(), 42);
+    EXPECT_EQ(loop.wake_count(), wakes);
+}
+
+TEST(PostedTaskQueue, WaitersGetAnErrorOnceTheLoopShutsDownAndLaterPostsAreRefused)
+{
+    QueueLoop loop;
+    std::atomic<bool> done {false};
+    std::optional<std::string> failure;
+    std::thread waiter([&] {
+        auto result = loop.post_and_wait([] { return 1; });
+        if (result.is_error())
+            failure = result.error().message();
+        done = true;
+    });
+    // The loop never runs the task: shutting down drops it and frees the waiter.
+    while (!done) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        loop.shut_down();
+    }
+    waiter.join();
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(loop.post([] {}).is_error());
+}
+
+TEST(PostedTaskQueue, AFailingTaskIsReportedAndTheTasksBehindItStillRunInOrder)
+{
+    QueueLoop loop;
+    std::vector<std::string> failures;
+    loop.on_task_failed = [&](Error const& error) { failures.push_back(error.message()); };
+    std::vector<int> ran;
+    ASSERT_FALSE(loop.post([&] { ran.push_back(1); }).is_error());
+    ASSERT_FALSE(loop.post([] { throw std::runtime_error("task broke"); }).is_error());
+    ASSERT_FALSE(loop.post([&] { ran.push_back(3); }).is_error());
+    ASSERT_TRUE(loop.run_until([&] { return ran.size() == 2; }));
+    EXPECT_EQ(ran, (std::vector {1, 3}));
+    EXPECT_EQ(failures, (std::vector<std::string> {"task broke"}));
+}
