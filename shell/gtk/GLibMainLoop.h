@@ -1,18 +1,19 @@
 #pragma once
 
-#include <deque>
 #include <mutex>
 #include <thread>
 
 #include <glib.h>
 
 #include "shell/MainLoop.h"
+#include "shell/PostedTaskQueue.h"
 
 namespace kelvary {
 
-// Posted tasks on a GLib main context. Tasks wait in one queue and a single idle
-// source drains it, so they run strictly in posting order whatever thread
-// posted them; attaching the source is what wakes the sleeping context.
+// Posted tasks on a GLib main context. Tasks wait in the shared posted-task
+// queue and a single idle source drains it, so they run strictly in posting
+// order whatever thread posted them; attaching the source is what wakes the
+// sleeping context.
 class GLibMainLoop final : public MainLoop {
 public:
     // The calling thread becomes the loop's thread. Without a context the
@@ -29,16 +30,15 @@ public:
 
 private:
     static gboolean dispatch(gpointer self);
-    void run_queued_tasks();
-    // Called with the mutex held.
     void arm_wake_source();
 
     GMainContext* m_context {nullptr};
     std::thread::id m_loop_thread;
-    std::mutex m_mutex;
-    std::deque<Task> m_queue;
+    // Guards the wake source only; the queue has its own lock, which is held
+    // when it asks for a wake-up, so this one is always taken second.
+    std::mutex m_source_mutex;
     GSource* m_wake_source {nullptr};
-    bool m_shut_down {false};
+    PostedTaskQueue m_queue;
 };
 
 } // namespace kelvary

@@ -103,8 +103,15 @@ TEST(PostedTaskQueue, PostAndWaitHandsBackTheResultAndRunsAtOnceOnTheLoopThread)
 {
     QueueLoop loop;
     std::optional<ErrorOr<std::thread::id>> result;
-    std::thread caller([&] { result = loop.post_and_wait([] { return std::this_thread::get_id(); }); });
-    ASSERT_TRUE(loop.run_until([&] { return loop.wake_count() > 0; }));
+    std::atomic<bool> ran {false};
+    std::thread caller([&] {
+        result = loop.post_and_wait([&] {
+            ran = true;
+            return std::this_thread::get_id();
+        });
+    });
+    // Until the task has run: the caller may have posted before the loop looks.
+    ASSERT_TRUE(loop.run_until([&] { return ran.load(); }));
     caller.join();
     ASSERT_TRUE(result && !result->is_error());
     EXPECT_EQ(result->value(), std::this_thread::get_id());
