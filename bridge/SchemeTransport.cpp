@@ -51,9 +51,20 @@ std::string command_from_bridge_url(std::string_view url)
     return to_valid_utf8(percent_decode(path));
 }
 
-ErrorOr<InvokeRequest> parse_bridge_request(SchemeRequest const& request)
-{
+namespace {
+
+enum class BodyKind { Bytes, Json };
+
+// The head of a call and how its body is to be read.
+struct BridgeHead {
     InvokeRequest call;
+    BodyKind body_kind {BodyKind::Bytes};
+};
+
+ErrorOr<BridgeHead> read_bridge_head(SchemeRequest const& request)
+{
+    BridgeHead head;
+    auto& call = head.call;
     call.command = command_from_bridge_url(request.url);
 
     std::string content_type = "application/octet-stream";
@@ -84,23 +95,49 @@ ErrorOr<InvokeRequest> parse_bridge_request(SchemeRequest const& request)
         return error.error();
     call.error = error.value();
 
-    if (equals_ignoring_ascii_case(content_type, "application/octet-stream")) {
-        call.body = request.body;
-    } else if (equals_ignoring_ascii_case(content_type, "application/json")) {
-        if (request.body.empty()) {
-            call.body = nlohmann::json::object();
-        } else {
-            auto json = read_json(
-                std::string_view {reinterpret_cast<char const*>(request.body.data()), request.body.size()});
-            if (json.is_error())
-                return json.error();
-            call.body = json.release_value();
-        }
-    } else {
+    if (equals_ignoring_ascii_case(content_type, "application/octet-stream"))
+        head.body_kind = BodyKind::Bytes;
+    else if (equals_ignoring_ascii_case(content_type, "application/json"))
+        head.body_kind = BodyKind::Json;
+    else
         return Error {"content type " + content_type + " is not implemented"};
-    }
 
     call.headers = request.headers;
+    return head;
+}
+
+} // namespace
+
+std::string body_too_large_text()
+{
+    return "the request body is larger than " + std::to_string(largest_call_body) + " bytes";
+}
+
+ErrorOr<InvokeRequest> parse_bridge_head(SchemeRequest const& request)
+{
+    auto head = read_bridge_head(request);
+    if (head.is_error())
+        return head.error();
+    return std::move(head.value().call);
+}
+
+ErrorOr<InvokeRequest> parse_bridge_request(SchemeRequest const& request)
+{
+    auto head = read_bridge_head(request);
+    if (head.is_error())
+        return head.error();
+    auto call = std::move(head.value().call);
+    if (head.value().body_kind == BodyKind::Bytes) {
+        call.body = request.body;
+    } else if (request.body.empty()) {
+        call.body = nlohmann::json::object();
+    } else {
+        auto json = read_json(
+            std::string_view {reinterpret_cast<char const*>(request.body.data()), request.body.size()});
+        if (json.is_error())
+            return json.error();
+        call.body = json.release_value();
+    }
     return call;
 }
 

@@ -15,10 +15,6 @@ namespace kelvary {
 
 namespace {
 
-// A page can send any body it likes; the bridge never needs one this large,
-// and reading it must not exhaust the process.
-constexpr std::size_t request_body_limit = 64 * 1024 * 1024;
-
 constexpr char const* schemes_registered_key = "kelvary-page-bridge-schemes";
 constexpr char const* channel_taken_key = "kelvary-page-bridge-channel";
 
@@ -52,14 +48,15 @@ ErrorOr<std::vector<std::uint8_t>> read_body(GInputStream* stream)
         }
         if (count == 0)
             return body;
-        if (body.size() + static_cast<std::size_t>(count) > request_body_limit)
-            return Error("the request body is larger than " + std::to_string(request_body_limit) + " bytes");
+        if (body.size() + static_cast<std::size_t>(count) > largest_call_body)
+            return Error("the request body is larger than " + std::to_string(largest_call_body) + " bytes");
         body.insert(body.end(), buffer.begin(), buffer.begin() + count);
     }
 }
 
-// The one place a WebKitGTK request becomes the portable form.
-ErrorOr<SchemeRequest> read_request(WebKitURISchemeRequest* request)
+// The one place a WebKitGTK request becomes the portable form: its method, URL
+// and headers, without the body.
+SchemeRequest read_head(WebKitURISchemeRequest* request)
 {
     SchemeRequest read;
     if (auto const* uri = webkit_uri_scheme_request_get_uri(request))
@@ -76,14 +73,26 @@ ErrorOr<SchemeRequest> read_request(WebKitURISchemeRequest* request)
             },
             &read.headers);
     }
+    return read;
+}
+
+// Adds the body to a request read by read_head, refusing one larger than any
+// call can need.
+ErrorOr<SchemeRequest> with_body(WebKitURISchemeRequest* request, SchemeRequest head)
+{
     if (auto* stream = webkit_uri_scheme_request_get_http_body(request)) {
         auto body = read_body(stream);
         g_object_unref(stream);
         if (body.is_error())
             return body.error();
-        read.body = body.release_value();
+        head.body = body.release_value();
     }
-    return read;
+    return head;
+}
+
+ErrorOr<SchemeRequest> read_request(WebKitURISchemeRequest* request)
+{
+    return with_body(request, read_head(request));
 }
 
 // The one place the portable response becomes a WebKitGTK response.
@@ -141,16 +150,6 @@ void on_main_thread(MainLoop& loop, std::function<void()> task)
         return;
     }
     (void)loop.post(std::move(task));
-}
-
-// The forwarding expression of the channel object: it hands `message` to the
-// script-message channel with the top-level document's token in front.
-std::string token_channel_forwarding(std::string const& token)
-{
-    // Only text goes through with the token: anything else reaches the shell
-    // without it and is dropped there, as the channel carries text alone.
-    return "window.webkit.messageHandlers." + channel_name + ".postMessage(typeof message === \"string\" ? \""
-        + token + "\" + message : message)";
 }
 
 } // namespace
@@ -265,7 +264,7 @@ void PageBridgeAttachment::install_page_scripts(AppDescription const& descriptio
     values.window_label = m_label;
     values.webview_label = m_label;
     values.freeze_prototype = description.config.app.security.freezePrototype;
-    values.channel_forwarding = token_channel_forwarding(m_channel_token);
+    values.channel_token = m_channel_token;
     // The zoom-hotkeys script is not part of the list: no window of this
     // system turns it on.
     for (auto const& script : make_page_scripts(values)) {
@@ -329,15 +328,18 @@ void PageBridgeAttachment::bridge_scheme_request(WebKitURISchemeRequest* request
             return;
         }
         // A request from a web view that is gone, or that never had the bridge,
-        // still gets the bridge's answer: there is no call without a web view.
+        // still gets the bridge's answer, which never needs the body: there is
+        // no call without a web view.
         auto* bridge = static_cast<Bridge*>(context_bridge);
-        auto read = read_request(request);
-        if (!bridge || read.is_error()) {
+        if (!bridge) {
             finish_with_error(request, "failed to acquire webview reference");
             return;
         }
-        bridge->handle_scheme_request(read.value(), WebviewContext {},
-            [request](SchemeResponse response) { finish_with(request, std::move(response)); });
+        auto admission = bridge->admit_scheme_request(read_head(request), WebviewContext {});
+        if (admission.step == SchemeAdmission::Step::Answer)
+            finish_with(request, std::move(admission.response));
+        else
+            finish_with_error(request, "");
     });
 }
 
@@ -353,7 +355,23 @@ void PageBridgeAttachment::serve_app_scheme(WebKitURISchemeRequest* request)
 
 void PageBridgeAttachment::serve_bridge_scheme(WebKitURISchemeRequest* request)
 {
-    auto read = read_request(request);
+    // The body is read only for a call that holds the right key; anything
+    // else is decided, and finished, from the headers alone.
+    auto head = read_head(request);
+    auto admission = m_bridge.admit_scheme_request(head, context());
+    switch (admission.step) {
+    case SchemeAdmission::Step::Answer:
+        finish_with(request, std::move(admission.response));
+        return;
+    case SchemeAdmission::Step::Refuse:
+        // Nothing is held: the request ends here as a failed load, which
+        // carries no status, no header and no text to the page.
+        finish_with_error(request, "");
+        return;
+    case SchemeAdmission::Step::ReadBody:
+        break;
+    }
+    auto read = with_body(request, std::move(head));
     if (read.is_error()) {
         auto response = text_response(500, read.error().message());
         finish_bridge_response(response);

@@ -42,8 +42,9 @@ public:
     // What identifies the web view to the bridge while it lives.
     [[nodiscard]] WebviewContext context() const { return {m_label, m_window}; }
 
-    // Bridge-scheme requests whose call carried a wrong key get no answer; they
-    // are held here, unfinished, until the document that sent them is gone.
+    // Bridge-scheme requests whose responder was dropped unanswered are held
+    // here, unfinished, until the document that sent them is gone. A call with
+    // a wrong key never gets this far: it is refused from its headers.
     [[nodiscard]] std::size_t held_request_count() const { return m_held.size(); }
 
 private:

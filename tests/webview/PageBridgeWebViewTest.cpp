@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellWebViewFixture.h"
+#include "bridge/SchemeTransport.h"
 
 namespace kelvary::testing {
 namespace {
@@ -83,12 +84,13 @@ TEST_F(ShellWebViewTest, AnHttpsPageCallsOverTheBridgeScheme)
         (json {{"rejected", refusal("plugin:webview|print")}}));
     // Nothing went by the message channel, and the answer was readable: the
     // response-status header is exposed to the https page.
-    EXPECT_EQ(js("window.posted.length"), "0");
+    EXPECT_TRUE(posted().empty());
     EXPECT_FALSE(console_has("warn", "scheme request failed"));
 
     // The channel-data fetch is the one command dispatched; a success answer
     // arrives whole.
-    bridge().channel_data().put(7, JsonAnswer {R"({"kept":[1,2,3]})"});
+    bridge().channel_data().put(
+        channel_data_owner("main", server().https_url("/")), 7, JsonAnswer {R"({"kept":[1,2,3]})"});
     auto const fetch = internals + ".invoke(" + js_string(names::channel_fetch_command)
         + ", {}, { headers: { " + js_string(names::channel_id_header) + ": '7' } })";
     EXPECT_EQ(settle(fetch), json::parse(R"({"resolved": {"kept": [1, 2, 3]}})"));
@@ -107,9 +109,9 @@ TEST_F(ShellWebViewTest, AfterASchemeFailureCallsGoByTheMessageChannel)
             = std::string(command) == "inner_size" ? "Command inner_size not found" : refusal(command);
         EXPECT_EQ(settle(internals + ".invoke(" + js_string(command) + ")"), (json {{"rejected", expected}}));
     }
-    auto const posted = json::parse(js("window.posted"));
-    ASSERT_EQ(posted.size(), 2U);
-    for (auto const& text : posted) {
+    auto const texts = posted();
+    ASSERT_EQ(texts.size(), 2U);
+    for (auto const& text : texts) {
         // What reaches the channel is the top-level document's token followed
         // by the call message.
         auto const message = text.get<std::string>();
@@ -166,20 +168,24 @@ TEST_F(ShellWebViewTest, AWrongInvokeKeyIsAnsweredByNothingAndOneLine)
     struct Case {
         char const* transport;
         std::string send;
+        // A request ends as a failed load that carries nothing; a message
+        // stays unanswered.
+        char const* settled;
     };
     auto const message = "JSON.stringify({ cmd: 'inner_size', callback: 1, error: 2, payload: {}, "
         + js_string(names::invoke_key_member) + ": 'not-the-key' })";
+    auto const request = [](std::string const& key_header) {
+        return "window.settled = 'pending'; fetch('ipc://localhost/inner_size', { method: 'POST', body: "
+               "'{}', "
+               "headers: { 'Content-Type': 'application/json', "
+            + js_string(names::callback_header) + ": '1', " + js_string(names::error_header) + ": '2'"
+            + key_header
+            + " } }).then((r) => { window.settled = 'answered ' + r.status + ' ' + r.headers.get("
+            + js_string(names::response_status_header) + "); }, () => { window.settled = 'failed'; })";
+    };
     Case const cases[] = {
-        {"scheme",
-            "window.settled = 'pending'; fetch('ipc://localhost/inner_size', { method: 'POST', body: '{}', "
-            "headers: {"
-            " 'Content-Type': 'application/json', "
-                + js_string(names::callback_header) + ": '1', " + js_string(names::error_header) + ": '2', "
-                + js_string(names::invoke_key_header)
-                + ": 'not-the-key' } }).then(() => { window.settled = 'answered'; }, () => { window.settled "
-                  "= "
-                  "'failed'; })"},
-        {"message", "window.settled = 'pending'; window.ipc.postMessage(" + message + ")"},
+        {"scheme", request(", " + js_string(names::invoke_key_header) + ": 'not-the-key'"), "failed"},
+        {"message", "window.settled = 'pending'; window.ipc.postMessage(" + message + ")", "pending"},
     };
     for (auto const& test : cases) {
         SCOPED_TRACE(test.transport);
@@ -188,14 +194,51 @@ TEST_F(ShellWebViewTest, AWrongInvokeKeyIsAnsweredByNothingAndOneLine)
         EXPECT_TRUE(run_main_loop_until(
             [&] { return count_of(stderr_capture.text(), "Invoke key mismatch") > 0; }, 5s));
         run_main_loop_for(500ms);
-        EXPECT_EQ(js("window.settled"), "\"pending\"");
+        EXPECT_EQ(js("window.settled"), js_string(test.settled));
         EXPECT_EQ(count_of(stderr_capture.text(), "Invoke key mismatch"), 1U) << stderr_capture.text();
         EXPECT_NE(stderr_capture.text().find("not-the-key"), std::string::npos);
     }
-    // The unanswered request is held until its document is gone.
-    EXPECT_EQ(attachment().page_bridge().held_request_count(), 1U);
-    load_page(page_recording_globals(), "/next.html");
+    // Nothing of a refused request is held.
     EXPECT_EQ(attachment().page_bridge().held_request_count(), 0U);
+}
+
+TEST_F(ShellWebViewTest, NoBodyIsReadOrParsedWithoutTheKey)
+{
+    load_page(page_recording_globals());
+    // Bodies that would fail to parse, or cost a lot to: the answer says which
+    // header is missing, or nothing at all, never what the body held.
+    struct Case {
+        char const* name;
+        std::string body;
+        std::string key_header; // page code for the key header, or nothing
+        char const* settled;
+    };
+    auto const key = js_string(names::invoke_key_header);
+    auto const missing = "answered 500 missing " + std::string(names::invoke_key_header) + " header";
+    Case const cases[] = {
+        {"broken JSON, no key", "'{not json'", "", missing.c_str()},
+        {"broken JSON, wrong key", "'{not json'", ", " + key + ": 'wrong'", "failed"},
+        {"4 MiB, no key", "'['.repeat(4 << 20)", "", missing.c_str()},
+        {"4 MiB, wrong key", "'['.repeat(4 << 20)", ", " + key + ": 'wrong'", "failed"},
+        {"over the cap, wrong key", "new Uint8Array(" + std::to_string(largest_call_body + 1) + ")",
+            ", " + key + ": 'wrong'", "failed"},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.name);
+        js("window.settled = 'pending'; fetch('ipc://localhost/inner_size', { method: 'POST', body: "
+            + test.body + ", headers: { 'Content-Type': 'application/json', "
+            + js_string(names::callback_header) + ": '1', " + js_string(names::error_header) + ": '2'"
+            + test.key_header
+            + " } }).then(async (r) => { window.settled = 'answered ' + r.status + ' ' + await r.text(); },"
+              " () => { window.settled = 'failed'; }); true");
+        EXPECT_TRUE(run_main_loop_until([&] { return js("window.settled") != "\"pending\""; }, 10s));
+        EXPECT_EQ(js("window.settled"), js_string(test.settled));
+    }
+    EXPECT_EQ(attachment().page_bridge().held_request_count(), 0U);
+    // A body over the cap with the right key is refused too, with a text.
+    auto const too_large = settle(
+        internals + ".invoke('inner_size', new Uint8Array(" + std::to_string(largest_call_body + 1) + "))");
+    EXPECT_EQ(too_large, (json {{"rejected", body_too_large_text()}}));
 }
 
 TEST_F(ShellWebViewTest, ConvertFileSrcPrintAndDragRegions)

@@ -53,10 +53,17 @@ void ShellWebViewTest::TearDown()
 
 void ShellWebViewTest::record_channel_messages()
 {
-    js("(() => { window.posted = []; const channel = window.webkit.messageHandlers."
-        + std::string(names::message_channel)
-        + "; const post = channel.postMessage.bind(channel);"
-          " channel.postMessage = (message) => { window.posted.push(message); return post(message); }; })()");
+    // The page's channel object keeps its own reference to the channel, so
+    // what it posts is recorded where the shell receives it.
+    m_posted.clear();
+    auto* manager = webkit_web_view_get_user_content_manager(web_view());
+    g_signal_connect(manager, ("script-message-received::" + std::string(names::message_channel)).c_str(),
+        G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, gpointer self) {
+            char* text = jsc_value_to_string(value);
+            static_cast<ShellWebViewTest*>(self)->m_posted.push_back(text ? text : "");
+            g_free(text);
+        }),
+        this);
 }
 
 } // namespace kelvary::testing
