@@ -40,6 +40,7 @@ Substitutions name_substitutions()
         {"response_status_header", literal(names::response_status_header)},
         {"bridge_scheme", literal(names::bridge_scheme)},
         {"channel_name", literal(names::message_channel)},
+        {"document_sender", literal(names::document_sender)},
     };
 }
 

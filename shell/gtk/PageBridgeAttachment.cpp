@@ -6,6 +6,8 @@
 #include <libsoup/soup.h>
 
 #include "CallbackGuard.h"
+#include "DocumentMessages.h"
+#include "DocumentSenderModule.h"
 #include "bridge/RandomSource.h"
 #include "bridge/SchemeTransport.h"
 #include "bridge/scripts/PageScripts.h"
@@ -23,7 +25,6 @@ constexpr char const* page_os_name = "linux";
 
 std::string const app_scheme_name {names::app_scheme};
 std::string const bridge_scheme_name {names::bridge_scheme};
-std::string const channel_name {names::message_channel};
 
 // Main thread only: the attachments by web view, so that a request on the
 // context-wide schemes finds the web view that sent it.
@@ -218,7 +219,7 @@ ErrorOr<std::unique_ptr<PageBridgeAttachment>> PageBridgeAttachment::attach(WebK
     if (!manager)
         return Error("the web view has no content manager");
     if (g_object_get_data(G_OBJECT(manager), channel_taken_key))
-        return Error("the web view shares its script-message channel with another web view");
+        return Error("the web view shares its content manager with another web view");
     auto token = make_channel_token();
     if (token.is_error())
         return token.error();
@@ -227,13 +228,10 @@ ErrorOr<std::unique_ptr<PageBridgeAttachment>> PageBridgeAttachment::attach(WebK
         new PageBridgeAttachment(view, attributes, description, bridge, loop, evaluator)};
     attachment->m_channel_token = token.release_value();
 
-    if (!webkit_user_content_manager_register_script_message_handler(manager, channel_name.c_str(), nullptr))
-        return Error("the script-message channel \"" + channel_name + "\" could not be registered");
     attachment->m_content_manager = GObjectPtr<WebKitUserContentManager>::retain(manager);
     g_object_set_data(G_OBJECT(manager), channel_taken_key, attachment.get());
-    attachment->m_message_handler
-        = g_signal_connect(manager, ("script-message-received::" + channel_name).c_str(),
-            G_CALLBACK(&PageBridgeAttachment::script_message_received), attachment.get());
+    attachment->m_message_handler = g_signal_connect(view, "user-message-received",
+        G_CALLBACK(&PageBridgeAttachment::document_message_received), attachment.get());
 
     attachment->install_page_scripts(description);
     register_schemes(webkit_web_view_get_context(view), bridge);
@@ -246,13 +244,10 @@ PageBridgeAttachment::~PageBridgeAttachment()
 {
     *m_self = nullptr;
     attachments().erase(m_view);
-    if (m_content_manager) {
-        auto* manager = m_content_manager.get();
-        if (m_message_handler && g_signal_handler_is_connected(manager, m_message_handler))
-            g_signal_handler_disconnect(manager, m_message_handler);
-        webkit_user_content_manager_unregister_script_message_handler(manager, channel_name.c_str(), nullptr);
-        g_object_set_data(G_OBJECT(manager), channel_taken_key, nullptr);
-    }
+    if (m_message_handler && g_signal_handler_is_connected(m_view, m_message_handler))
+        g_signal_handler_disconnect(m_view, m_message_handler);
+    if (m_content_manager)
+        g_object_set_data(G_OBJECT(m_content_manager.get()), channel_taken_key, nullptr);
     release_held_requests();
 }
 
@@ -282,6 +277,12 @@ void PageBridgeAttachment::register_schemes(WebKitWebContext* context, Bridge& b
     if (g_object_get_data(G_OBJECT(context), schemes_registered_key))
         return;
     g_object_set_data(G_OBJECT(context), schemes_registered_key, GINT_TO_POINTER(1));
+    // Every web process of the context gets the extension that names the
+    // document behind each message; without it no message is taken.
+    if (auto const folder = document_sender_folder(); !folder.empty())
+        webkit_web_context_set_web_process_extensions_directory(context, folder.c_str());
+    else
+        g_printerr("kelvary: the web process extension was not found; the message channel carries nothing\n");
     webkit_web_context_register_uri_scheme(
         context, app_scheme_name.c_str(), &PageBridgeAttachment::app_scheme_request, nullptr, nullptr);
     webkit_web_context_register_uri_scheme(
@@ -383,38 +384,49 @@ void PageBridgeAttachment::serve_bridge_scheme(WebKitURISchemeRequest* request)
         [held = std::move(held)](SchemeResponse response) { held->answer(std::move(response)); });
 }
 
-void PageBridgeAttachment::script_message_received(WebKitUserContentManager*, JSCValue* value, gpointer self)
+gboolean PageBridgeAttachment::document_message_received(
+    WebKitWebView*, WebKitUserMessage* message, gpointer self)
 {
-    // The channel carries text only; anything else is dropped here.
-    if (!jsc_value_is_string(value))
-        return;
-    char* text = jsc_value_to_string(value);
-    // The guard catches everything, so the text is always freed.
-    guard_callback([&] { static_cast<PageBridgeAttachment*>(self)->receive_message(text ? text : ""); });
-    g_free(text);
+    if (g_strcmp0(webkit_user_message_get_name(message), document_messages::posted) != 0)
+        return FALSE;
+    guard_callback([&] { static_cast<PageBridgeAttachment*>(self)->receive_message(message); });
+    return TRUE;
 }
 
-void PageBridgeAttachment::receive_message(std::string_view text)
+void PageBridgeAttachment::receive_message(WebKitUserMessage* message)
 {
-    // WebKitGTK does not say which frame posted a message. The channel object
-    // exists only in the top-level document and puts its token in front; a
-    // frame inside the page can reach the channel directly but does not know
-    // the token, so its message is dropped rather than taken for the
-    // top-level page's. The page URL is then the top-level document's, as
-    // committed: an address that is only loading has no scripts running yet.
-    if (!text.starts_with(m_channel_token))
+    // The web process extension names the document that posted the text: the
+    // address it was loaded from and whether it is the top-level one. Only the
+    // top-level document has the bridge, so a frame's message is dropped, and
+    // the call is charged to the document that sent it, never to whatever the
+    // web view shows when the message is read.
+    auto* parameters = webkit_user_message_get_parameters(message);
+    if (!parameters
+        || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(document_messages::posted_parameters)))
+        return;
+    char const* posted = nullptr;
+    char const* address = nullptr;
+    gboolean top_level = FALSE;
+    g_variant_get(parameters, "(&s&sb)", &posted, &address, &top_level);
+    std::string_view text {posted};
+    // The channel object of the top-level document puts its token in front of
+    // every text; anything else reached the sender some other way.
+    if (!top_level || !text.starts_with(m_channel_token) || std::string_view {address}.empty())
         return;
     text.remove_prefix(m_channel_token.size());
-    auto const& page_url = m_evaluator.committed_url();
-    if (page_url.empty())
-        return;
-    auto evaluate = [owner = std::weak_ptr(m_self), &loop = m_loop](std::string script) {
-        on_main_thread(loop, [owner, script = std::move(script)]() mutable {
-            if (auto self = owner.lock(); self && *self)
-                (*self)->m_evaluator.evaluate(std::move(script));
+    // The answer goes back as the reply, which the extension runs in the
+    // document that asked, or drops once that document is gone.
+    auto reply
+        = std::make_shared<GObjectPtr<WebKitUserMessage>>(GObjectPtr<WebKitUserMessage>::retain(message));
+    auto evaluate = [owner = std::weak_ptr(m_self), &loop = m_loop, reply](std::string script) {
+        on_main_thread(loop, [owner, reply, script = std::move(script)] {
+            if (auto self = owner.lock(); !self || !*self)
+                return;
+            webkit_user_message_send_reply(reply->get(),
+                webkit_user_message_new(document_messages::posted, g_variant_new_string(script.c_str())));
         });
     };
-    m_bridge.handle_script_message(text, page_url, context(), std::move(evaluate));
+    m_bridge.handle_script_message(text, address, context(), std::move(evaluate));
 }
 
 void PageBridgeAttachment::hold_unanswered(GObjectPtr<WebKitURISchemeRequest> request)

@@ -19,9 +19,11 @@
 namespace kelvary {
 
 // The page bridge of one web view: the app scheme that serves the embedded
-// documents, the bridge scheme and the script-message channel that carry page
-// calls to the bridge, and the page scripts every top-level document starts
-// with. It only moves bytes between WebKitGTK and the portable bridge, which
+// documents, the bridge scheme and the message channel that carry page calls
+// to the bridge, and the page scripts every top-level document starts with.
+// Each message comes with the document that posted it, named by the web
+// process extension (DocumentSender), and its answer goes back to that
+// document only. It only moves bytes between WebKitGTK and the portable bridge, which
 // decides everything a page can observe.
 //
 // Custom schemes are registered on a web context, which serves every web view
@@ -30,8 +32,8 @@ namespace kelvary {
 class PageBridgeAttachment {
 public:
     // Attaches everything before the web view's first load. Fails when the
-    // web view's script-message channel is taken: its content manager must be
-    // its own, since a message does not say which web view sent it.
+    // web view's content manager already carries another web view's page
+    // scripts: each web view's scripts hold its own labels and token.
     [[nodiscard]] static ErrorOr<std::unique_ptr<PageBridgeAttachment>> attach(
         WebKitWebView*, WebViewAttributes const&, AppDescription const&, Bridge&, MainLoop&, PageEvaluator&);
     ~PageBridgeAttachment();
@@ -58,13 +60,13 @@ private:
     static void register_schemes(WebKitWebContext*, Bridge&);
     static void app_scheme_request(WebKitURISchemeRequest*, gpointer);
     static void bridge_scheme_request(WebKitURISchemeRequest*, gpointer context_bridge);
-    static void script_message_received(WebKitUserContentManager*, JSCValue*, gpointer self);
+    static gboolean document_message_received(WebKitWebView*, WebKitUserMessage*, gpointer self);
     [[nodiscard]] static PageBridgeAttachment* of(WebKitWebView*);
 
     void install_page_scripts(AppDescription const&);
     void serve_app_scheme(WebKitURISchemeRequest*);
     void serve_bridge_scheme(WebKitURISchemeRequest*);
-    void receive_message(std::string_view text);
+    void receive_message(WebKitUserMessage*);
     void hold_unanswered(GObjectPtr<WebKitURISchemeRequest>);
     void release_held_requests();
 
@@ -76,7 +78,7 @@ private:
     std::string m_label;
     std::shared_ptr<LabelledWindow> m_window;
     // Known only to the channel object of the top-level document: a message
-    // without it was posted by a frame inside the page.
+    // without it did not come through the bridge's channel object.
     std::string m_channel_token;
     GObjectPtr<WebKitUserContentManager> m_content_manager;
     gulong m_message_handler {0};

@@ -133,11 +133,11 @@ TEST_F(ShellWebViewTest, SubFramesHaveNoBridgeAndTheirMessagesAreDropped)
         R"(["undefined","undefined"])");
 
     StderrCapture stderr_capture;
-    // A frame can reach the channel directly, but without the top-level
-    // document's token its messages are not taken for the page's.
-    auto const channel = "frames[0].webkit.messageHandlers." + std::string(names::message_channel);
-    js(channel + ".postMessage('not json'); " + channel
-        + ".postMessage(JSON.stringify({ cmd: 'inner_size',"
+    // A frame keeps the sender its document was given, but the shell knows
+    // its messages come from a frame and drops them.
+    auto const sender = "frames[0][" + js_string(names::document_sender) + "]";
+    js(sender + "('not json'); " + sender
+        + "(JSON.stringify({ cmd: 'inner_size',"
           " callback: 1, error: 2, payload: {}, "
         + js_string(names::invoke_key_member) + ": 'wrong' })); true");
     run_main_loop_for(500ms);
@@ -149,6 +149,51 @@ TEST_F(ShellWebViewTest, SubFramesHaveNoBridgeAndTheirMessagesAreDropped)
     js("window.ipc.postMessage('not json'); true");
     EXPECT_TRUE(run_main_loop_until([&] { return console_has("error", ""); }));
 }
+
+struct LeavingCase {
+    char const* event;
+    bool next_is_local; // the app-scheme page, else a page of another site
+};
+
+class CallsWhileLeaving : public ShellWebViewTest, public ::testing::WithParamInterface<LeavingCase> { };
+
+TEST_P(CallsWhileLeaving, AreChargedToTheSenderAndAnsweredNowhereElse)
+{
+    auto const [event, next_is_local] = GetParam();
+    // The page's own policy forbids the bridge scheme, so its calls go by the
+    // message channel once the first has failed.
+    load_page("<!doctype html><html><head><meta http-equiv='Content-Security-Policy' content=\"connect-src "
+              "'self'\"></head><body></body></html>");
+    (void)settle(internals + ".invoke('plugin:webview|print')");
+    auto const next = next_is_local ? local_page_url : server().http_url("/next.html");
+    server().add_page("/next.html", "text/html", page_recording_globals("next"));
+    // An item the next document could fetch, were the call charged to it.
+    bridge().channel_data().put(channel_data_owner("main", next), 7, JsonAnswer {"[1]"});
+    js("addEventListener(" + js_string(event) + ", () => { " + internals + ".invoke("
+        + js_string(names::channel_fetch_command) + ", {}, { headers: { "
+        + js_string(names::channel_id_header) + ": '7' } }); }); true");
+    record_channel_messages();
+    ASSERT_FALSE(load_uri_and_wait(next).is_error());
+    clear_console_messages();
+    run_main_loop_for(1s);
+    // A call posted while leaving reaches the shell charged to the document
+    // that posted it, or not at all when that document's web process is no
+    // longer the web view's; either way nothing of it reaches the next one.
+    EXPECT_LE(posted().size(), 1u);
+    EXPECT_EQ(js("document.body.textContent"), next_is_local ? "\"local page\"" : "\"next\"");
+    EXPECT_FALSE(console_has("warn", "no callback")) << "an answer ran in the next document";
+    EXPECT_TRUE(bridge().channel_data().take(channel_data_owner("main", next), 7).has_value())
+        << "the call was charged to the next document";
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, CallsWhileLeaving,
+    ::testing::Values(LeavingCase {"pagehide", true}, LeavingCase {"pagehide", false},
+        LeavingCase {"unload", true}, LeavingCase {"unload", false}, LeavingCase {"freeze", true},
+        LeavingCase {"freeze", false}),
+    [](auto const& info) {
+        return std::string(info.param.event)
+            + (info.param.next_is_local ? "ToTheLocalPage" : "ToAnotherSite");
+    });
 
 TEST_F(ShellWebViewTest, ANavigationStartsAFreshRegistryWithTheSameMetadata)
 {

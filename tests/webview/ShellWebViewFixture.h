@@ -63,6 +63,7 @@ private:
     GLibMainLoop m_loop;
     WebViewAttachment* m_attachment {nullptr};
     std::vector<std::string> m_posted;
+    gulong m_posted_hook {0};
 };
 
 } // namespace kelvary::testing
