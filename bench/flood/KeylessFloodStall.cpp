@@ -70,13 +70,15 @@ std::string evaluate(WebKitWebView* view, std::string const& script)
         bool finished {false};
         std::string text;
     } outcome;
-    webkit_web_view_evaluate_javascript(
-        view, script.c_str(), -1, nullptr, nullptr, nullptr,
+    // The script is the body of an async function: it may await, and its
+    // promise is waited for.
+    webkit_web_view_call_async_javascript_function(
+        view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             auto& out = *static_cast<Outcome*>(data);
             GError* error = nullptr;
-            if (auto* value
-                = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error)) {
+            if (auto* value = webkit_web_view_call_async_javascript_function_finish(
+                    WEBKIT_WEB_VIEW(source), result, &error)) {
                 char* text = jsc_value_to_string(value);
                 out.text = text ? text : "";
                 g_free(text);
@@ -174,22 +176,22 @@ int main(int argc, char** argv)
         for (int round = 0; round < rounds; ++round) {
             // The body is made in the page before the timer starts looking.
             (void)evaluate(view,
-                "window.body = '[' + '1,'.repeat(" + std::to_string(kind.bytes / 2 - 1) + ") + '1]'; 0");
+                "window.body = '[' + '1,'.repeat(" + std::to_string((kind.bytes - 3) / 2)
+                    + ") + '1]'; return 0;");
             ticker.last = Clock::now();
             ticker.longest = {};
             auto const outcome = evaluate(view,
-                "(async () => { try { const r = await fetch('ipc://localhost/plugin%3Awebview%7Cprint', "
+                "try { const r = await fetch('ipc://localhost/plugin%3Awebview%7Cprint', "
                 "{ method: 'POST', body: window.body, headers: { 'Content-Type': 'application/json', "
                     + js_string(names::callback_header) + ": '1', " + js_string(names::error_header) + ": '2'"
-                    + kind.key_part
-                    + " } }); return 'status ' + r.status; } catch (e) { return 'failed'; } })()");
+                    + kind.key_part + " } }); return 'status ' + r.status; } catch (e) { return 'failed'; }");
             peak = std::max(peak, resident_mebibytes());
             longest_ms
                 = std::max(longest_ms, std::chrono::duration<double, std::milli>(ticker.longest).count());
             if (round == 0)
                 std::printf("  %-24s outcome: %s\n", kind.name, outcome.c_str());
         }
-        (void)evaluate(view, "window.body = null; 0");
+        (void)evaluate(view, "window.body = null; return 0;");
         std::printf(
             "  %-24s longest main-loop stall %.1f ms, peak resident %.0f MiB\n", kind.name, longest_ms, peak);
     }
