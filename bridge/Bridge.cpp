@@ -39,7 +39,9 @@ Bridge::Bridge(AccessAuthority const& authority, InvokeKey key)
             family.handler = [this](Invocation& invocation) {
                 if (invocation.command_name != "fetch")
                     return false;
-                fetch_channel_data(m_channel_data, invocation.request, std::move(invocation.responder));
+                auto const owner = channel_data_owner(invocation.webview_label, invocation.request.page_url);
+                fetch_channel_data(
+                    m_channel_data, owner, invocation.request, std::move(invocation.responder));
                 return true;
             };
         }
@@ -48,26 +50,51 @@ Bridge::Bridge(AccessAuthority const& authority, InvokeKey key)
     }
 }
 
+SchemeAdmission Bridge::admit_scheme_request(SchemeRequest const& head, WebViewContext const& context) const
+{
+    auto answer = [](SchemeResponse response) {
+        finish_bridge_response(response);
+        return SchemeAdmission {SchemeAdmission::Step::Answer, std::move(response)};
+    };
+    if (head.method == "OPTIONS") {
+        SchemeResponse response;
+        response.headers.emplace_back("Access-Control-Allow-Headers", "*");
+        return answer(std::move(response));
+    }
+    if (head.method != "POST")
+        return answer(text_response(405, "only POST and OPTIONS are allowed"));
+    if (!context.webview_exists())
+        return answer(text_response(500, "failed to acquire webview reference"));
+    auto call = parse_bridge_head(head);
+    if (call.is_error())
+        return answer(text_response(500, call.error().message()));
+    if (!m_key.matches(call.value().invoke_key)) {
+        report_key_mismatch(call.value().invoke_key);
+        return {SchemeAdmission::Step::Refuse, {}};
+    }
+    return {SchemeAdmission::Step::ReadBody, {}};
+}
+
 void Bridge::handle_scheme_request(
     SchemeRequest const& request, WebViewContext const& context, std::function<void(SchemeResponse)> respond)
 {
-    // Every response, early or from the responder, leaves through here.
+    auto admission = admit_scheme_request(request, context);
+    switch (admission.step) {
+    case SchemeAdmission::Step::Answer:
+        respond(std::move(admission.response));
+        return;
+    case SchemeAdmission::Step::Refuse:
+        return;
+    case SchemeAdmission::Step::ReadBody:
+        break;
+    }
+    // Every later response leaves through here.
     auto send = [respond = std::move(respond)](SchemeResponse response) {
         finish_bridge_response(response);
         respond(std::move(response));
     };
-    if (request.method == "OPTIONS") {
-        SchemeResponse response;
-        response.headers.emplace_back("Access-Control-Allow-Headers", "*");
-        send(std::move(response));
-        return;
-    }
-    if (request.method != "POST") {
-        send(text_response(405, "only POST and OPTIONS are allowed"));
-        return;
-    }
-    if (!context.webview_exists()) {
-        send(text_response(500, "failed to acquire webview reference"));
+    if (request.body.size() > largest_call_body) {
+        send(text_response(500, body_too_large_text()));
         return;
     }
     auto call = parse_bridge_request(request);
@@ -82,7 +109,7 @@ void Bridge::handle_scheme_request(
 void Bridge::handle_script_message(std::string_view text, std::string_view frame_url,
     WebViewContext const& context, std::function<void(std::string)> evaluate)
 {
-    if (!context.webview_exists())
+    if (!context.webview_exists() || text.size() > largest_call_body)
         return;
     auto call = parse_script_message(text, frame_url);
     if (call.is_error()) {
@@ -113,8 +140,8 @@ void Bridge::accept_call(InvokeRequest request, WebViewContext const& context, R
         return;
     }
     auto& granted = std::get<AccessGranted>(outcome);
-    Invocation invocation {
-        granted.command.name, std::move(request), std::move(granted.grants), std::move(responder)};
+    Invocation invocation {granted.command.name, context.webview_label, std::move(request),
+        std::move(granted.grants), std::move(responder)};
     if (granted.command.is_family)
         m_registry.dispatch_family_call(granted.command.family, std::move(invocation));
     else

@@ -17,6 +17,24 @@
 
 namespace kelvary {
 
+// What the platform layer does with a bridge-scheme request once it has its
+// method, URL and headers and before it reads the body.
+struct SchemeAdmission {
+    enum class Step {
+        // Finish the request with `response`; its body is never read.
+        Answer,
+        // Finish the request with a transport error that carries nothing: the
+        // call held no valid key, so the page gets no answer, no status and no
+        // callback, and nothing of the request is kept or read.
+        Refuse,
+        // Read the body, refusing one longer than `largest_call_body`, then
+        // hand the whole request to handle_scheme_request.
+        ReadBody,
+    };
+    Step step {Step::ReadBody};
+    SchemeResponse response;
+};
+
 // The shell side of the page bridge, one per process. The platform layer hands
 // it what the web views deliver on the two transports and carries the answers
 // back; everything a page can observe of a call is decided here.
@@ -29,13 +47,21 @@ public:
     [[nodiscard]] FamilyRegistry& registry() { return m_registry; }
     [[nodiscard]] ChannelDataStore& channel_data() { return m_channel_data; }
 
+    // Looks at a bridge-scheme request without its body: everything that can
+    // be decided from the method, URL and headers is decided here, so a
+    // request without the right invoke key never has its body read or
+    // parsed. A wrong key is reported with one line on standard error.
+    [[nodiscard]] SchemeAdmission admit_scheme_request(
+        SchemeRequest const& head, WebViewContext const&) const;
+
     // A request to the bridge scheme. `respond` is called at most once, with
     // the finished response, possibly later and from another thread; for a
     // call with a wrong invoke key it is never called.
     void handle_scheme_request(
         SchemeRequest const&, WebViewContext const&, std::function<void(SchemeResponse)> respond);
 
-    // A text posted to the message channel by a frame at `frame_url`.
+    // A text posted to the message channel by a frame at `frame_url`. A text
+    // longer than `largest_call_body` is dropped unread.
     // `evaluate` is called at most once, with a script the page must run,
     // possibly later and from another thread.
     void handle_script_message(std::string_view text, std::string_view frame_url, WebViewContext const&,

@@ -1,20 +1,29 @@
 #include "bridge/ChannelDataStore.h"
 
 #include "bridge/HeaderText.h"
+#include "bridge/Url.h"
 #include "description/ToolkitNames.h"
 
 namespace kelvary {
 
-void ChannelDataStore::put(std::uint32_t id, ChannelData data)
+ChannelDataOwner channel_data_owner(std::string webview_label, std::string_view page_url)
 {
-    std::lock_guard guard {m_mutex};
-    m_items.insert_or_assign(id, std::move(data));
+    auto url = Url::parse(page_url);
+    return {std::move(webview_label), url.is_error() ? std::string {"null"} : url.value().origin_text()};
 }
 
-std::optional<ChannelData> ChannelDataStore::take(std::uint32_t id)
+void ChannelDataStore::put(ChannelDataOwner owner, std::uint32_t id, ChannelData data)
+{
+    if (owner.document_origin == "null")
+        return;
+    std::lock_guard guard {m_mutex};
+    m_items.insert_or_assign(std::pair {std::move(owner), id}, std::move(data));
+}
+
+std::optional<ChannelData> ChannelDataStore::take(ChannelDataOwner const& owner, std::uint32_t id)
 {
     std::lock_guard guard {m_mutex};
-    auto found = m_items.find(id);
+    auto found = m_items.find(std::pair {owner, id});
     if (found == m_items.end())
         return std::nullopt;
     auto data = std::move(found->second);
@@ -22,7 +31,8 @@ std::optional<ChannelData> ChannelDataStore::take(std::uint32_t id)
     return data;
 }
 
-void fetch_channel_data(ChannelDataStore& store, InvokeRequest const& request, Responder responder)
+void fetch_channel_data(
+    ChannelDataStore& store, ChannelDataOwner const& owner, InvokeRequest const& request, Responder responder)
 {
     auto header = find_header(request.headers, names::channel_id_header);
     std::optional<std::uint32_t> id;
@@ -34,7 +44,7 @@ void fetch_channel_data(ChannelDataStore& store, InvokeRequest const& request, R
     }
     // The store's lock is released before answering, so a transport that
     // answers synchronously never runs under it.
-    auto data = store.take(*id);
+    auto data = store.take(owner, *id);
     if (!data) {
         std::move(responder).fail("data not found");
         return;

@@ -18,6 +18,8 @@ namespace kelvary {
 struct Invocation {
     // The command name within its family ("" for application commands).
     std::string command_name;
+    // The label of the web view whose page sent the call.
+    std::string webview_label;
     InvokeRequest request;
     std::optional<std::vector<CommandGrant>> grants;
     Responder responder;

@@ -51,9 +51,20 @@ std::string command_from_bridge_url(std::string_view url)
     return to_valid_utf8(percent_decode(path));
 }
 
-ErrorOr<InvokeRequest> parse_bridge_request(SchemeRequest const& request)
-{
+namespace {
+
+enum class BodyKind { Bytes, Json };
+
+// The head of a call and how its body is to be read.
+struct BridgeHead {
     InvokeRequest call;
+    BodyKind body_kind {BodyKind::Bytes};
+};
+
+ErrorOr<BridgeHead> read_bridge_head(SchemeRequest const& request)
+{
+    BridgeHead head;
+    auto& call = head.call;
     call.command = command_from_bridge_url(request.url);
 
     std::string content_type = "application/octet-stream";
@@ -73,21 +84,42 @@ ErrorOr<InvokeRequest> parse_bridge_request(SchemeRequest const& request)
     call.callback = TRY(required_number_header(request.headers, names::callback_header));
     call.error = TRY(required_number_header(request.headers, names::error_header));
 
-    if (equals_ignoring_ascii_case(content_type, "application/octet-stream")) {
-        call.body = request.body;
-    } else if (equals_ignoring_ascii_case(content_type, "application/json")) {
-        if (request.body.empty()) {
-            call.body = nlohmann::json::object();
-        } else {
-            call.body = TRY(read_json(
-                std::string_view {reinterpret_cast<char const*>(request.body.data()), request.body.size()}));
-        }
-    } else {
+    if (equals_ignoring_ascii_case(content_type, "application/octet-stream"))
+        head.body_kind = BodyKind::Bytes;
+    else if (equals_ignoring_ascii_case(content_type, "application/json"))
+        head.body_kind = BodyKind::Json;
+    else
         return Error {"content type " + content_type + " is not implemented"};
-    }
 
     call.headers = request.headers;
-    return call;
+    return head;
+}
+
+} // namespace
+
+std::string body_too_large_text()
+{
+    return "the request body is larger than " + std::to_string(largest_call_body) + " bytes";
+}
+
+ErrorOr<InvokeRequest> parse_bridge_head(SchemeRequest const& request)
+{
+    return TRY(read_bridge_head(request)).call;
+}
+
+ErrorOr<InvokeRequest> parse_bridge_request(SchemeRequest const& request)
+{
+    auto head = TRY(read_bridge_head(request));
+    auto& call = head.call;
+    if (head.body_kind == BodyKind::Bytes) {
+        call.body = request.body;
+    } else if (request.body.empty()) {
+        call.body = nlohmann::json::object();
+    } else {
+        call.body = TRY(read_json(
+            std::string_view {reinterpret_cast<char const*>(request.body.data()), request.body.size()}));
+    }
+    return std::move(call);
 }
 
 SchemeResponse text_response(int status, std::string_view text)

@@ -37,6 +37,9 @@ inline constexpr std::string_view event_internals_object = "__CASEMENT_EVENT_PLU
 inline constexpr std::string_view pattern_member = "__CASEMENT_PATTERN__";
 inline constexpr std::string_view invoke_key_member = "__CASEMENT_INVOKE_KEY__";
 inline constexpr std::string_view to_bridge_method = "__CASEMENT_TO_IPC_KEY__";
+// Where the web process hands each new document its own sender function, which
+// the channel object takes and removes before any page script runs.
+inline constexpr std::string_view document_sender = "__CASEMENT_DOCUMENT_SENDER__";
 inline constexpr std::string_view drag_region_attribute = "data-casement-drag-region";
 
 // The channel family and its one command.

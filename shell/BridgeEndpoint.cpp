@@ -8,9 +8,9 @@ namespace kelvary {
 
 namespace {
 
-// A page can send any body it likes; the bridge never needs one this large,
-// and reading it must not exhaust the process.
-constexpr std::size_t request_body_limit = 64 * 1024 * 1024;
+// The app scheme serves the embedded documents; no request for one needs a
+// body, and reading one must not exhaust the process.
+constexpr std::size_t app_request_body_limit = 64 * 1024 * 1024;
 
 // Runs `task` on the main thread: at once when already there, else posted to
 // the loop. A task the loop refuses (it is shutting down) is dropped.
@@ -23,8 +23,16 @@ void on_main_thread(MainLoop& loop, std::function<void()> task)
     (void)loop.post(std::move(task));
 }
 
-// Answers a request whose body could not be read, as the bridge answers every
-// malformed request.
+// Ends a request whose call held no valid key. The failed load carries no
+// status, no header and no text to the page, and nothing of the request is
+// kept: a page cannot make the shell hold anything by sending such calls.
+void refuse_without_answer(PlatformSchemeRequest& request)
+{
+    request.finish_with_error("");
+}
+
+// Answers a call whose body could not be read, or was larger than any call
+// can need, as the bridge answers every malformed call.
 void refuse_unreadable(PlatformSchemeRequest& request, Error const& failure)
 {
     auto response = text_response(500, failure.message());
@@ -32,12 +40,36 @@ void refuse_unreadable(PlatformSchemeRequest& request, Error const& failure)
     request.finish(std::move(response));
 }
 
+// Decides a bridge-scheme request from its method, address and headers, and
+// reads the body of a call that holds the right key. Returns the request when
+// it is to be handed to the bridge, with its body; otherwise it has been
+// finished here.
+std::unique_ptr<PlatformSchemeRequest> admit(
+    Bridge& bridge, std::unique_ptr<PlatformSchemeRequest> request, WebViewContext const& context)
+{
+    auto admission = bridge.admit_scheme_request(request->request(), context);
+    switch (admission.step) {
+    case SchemeAdmission::Step::Answer:
+        request->finish(std::move(admission.response));
+        return nullptr;
+    case SchemeAdmission::Step::Refuse:
+        refuse_without_answer(*request);
+        return nullptr;
+    case SchemeAdmission::Step::ReadBody:
+        break;
+    }
+    if (auto read = request->read_body(largest_call_body); read.is_error()) {
+        refuse_unreadable(*request, read.error());
+        return nullptr;
+    }
+    return request;
+}
+
 } // namespace
 
 // One bridge-scheme request on its way to an answer. The bridge may answer on
-// any thread, or never: a call with a wrong key must get no answer at all, so
-// a request dropped unanswered goes back to its endpoint to be held instead of
-// being finished.
+// any thread. A request it drops unanswered is finished as a failed load that
+// carries nothing, so no request outlives its call.
 struct BridgeEndpoint::PendingRequest {
     PendingRequest(
         std::unique_ptr<PlatformSchemeRequest> request, std::weak_ptr<BridgeEndpoint*> owner, MainLoop& loop)
@@ -50,14 +82,9 @@ struct BridgeEndpoint::PendingRequest {
     {
         if (answered)
             return;
-        on_main_thread(loop, [request = request, owner = owner]() mutable {
-            if (auto self = owner.lock(); self && *self) {
-                (*self)->hold_unanswered(std::move(request));
-                return;
-            }
-            // The web view is gone, and the page with it.
+        on_main_thread(loop, [request = std::move(request)] {
             if (request)
-                request->finish_with_error("the web view is gone");
+                refuse_without_answer(*request);
         });
     }
 
@@ -77,12 +104,11 @@ struct BridgeEndpoint::PendingRequest {
     bool answered {false};
 };
 
-BridgeEndpoint::BridgeEndpoint(WebViewAttributes const& attributes, AppDescription const& description,
-    Bridge& bridge, MainLoop& loop, BridgePlatform& platform)
+BridgeEndpoint::BridgeEndpoint(
+    WebViewAttributes const& attributes, AppDescription const& description, Bridge& bridge, MainLoop& loop)
     : m_description(description)
     , m_bridge(bridge)
     , m_loop(loop)
-    , m_platform(platform)
     , m_app_scheme(description, attributes.url)
     , m_label(attributes.label)
     // In this system a web view and its window share their label.
@@ -93,11 +119,10 @@ BridgeEndpoint::BridgeEndpoint(WebViewAttributes const& attributes, AppDescripti
 BridgeEndpoint::~BridgeEndpoint()
 {
     *m_self = nullptr;
-    release_held_requests();
 }
 
 std::vector<PageScript> BridgeEndpoint::page_scripts(
-    std::string_view os_name, std::string channel_forwarding) const
+    std::string_view os_name, std::string channel_token) const
 {
     PageScriptValues values;
     values.invoke_key = m_bridge.invoke_key().text();
@@ -105,7 +130,7 @@ std::vector<PageScript> BridgeEndpoint::page_scripts(
     values.window_label = m_label;
     values.webview_label = m_label;
     values.freeze_prototype = m_description.config.app.security.freezePrototype;
-    values.channel_forwarding = std::move(channel_forwarding);
+    values.channel_token = std::move(channel_token);
     // The zoom-hotkeys script is not part of the list: no window of this
     // system turns it on.
     return make_page_scripts(values);
@@ -113,7 +138,7 @@ std::vector<PageScript> BridgeEndpoint::page_scripts(
 
 void BridgeEndpoint::handle_app_scheme_request(std::unique_ptr<PlatformSchemeRequest> request)
 {
-    if (auto read = request->read_body(request_body_limit); read.is_error()) {
+    if (auto read = request->read_body(app_request_body_limit); read.is_error()) {
         request->finish_with_error(read.error().message());
         return;
     }
@@ -122,15 +147,11 @@ void BridgeEndpoint::handle_app_scheme_request(std::unique_ptr<PlatformSchemeReq
 
 void BridgeEndpoint::handle_bridge_scheme_request(std::unique_ptr<PlatformSchemeRequest> request)
 {
-    // Only a call carries a body worth reading; the bridge answers every other
-    // method from its headers. Nothing of the body is taken in before this
-    // point, so a rule that judges a call by its headers alone belongs here.
-    if (request->request().method == "POST") {
-        if (auto read = request->read_body(request_body_limit); read.is_error()) {
-            refuse_unreadable(*request, read.error());
-            return;
-        }
-    }
+    // Nothing of the body is taken in before the headers are judged: a request
+    // without the right key costs the shell no more than its headers.
+    request = admit(m_bridge, std::move(request), context());
+    if (!request)
+        return;
     auto pending = std::make_shared<PendingRequest>(std::move(request), m_self, m_loop);
     m_bridge.handle_scheme_request(pending->request->request(), context(),
         [pending](SchemeResponse response) { pending->answer(std::move(response)); });
@@ -139,52 +160,28 @@ void BridgeEndpoint::handle_bridge_scheme_request(std::unique_ptr<PlatformScheme
 void BridgeEndpoint::handle_request_without_web_view(
     Bridge& bridge, std::unique_ptr<PlatformSchemeRequest> request)
 {
-    if (request->request().method == "POST") {
-        if (auto read = request->read_body(request_body_limit); read.is_error()) {
-            request->finish_with_error("failed to acquire webview reference");
-            return;
-        }
-    }
-    std::shared_ptr<PlatformSchemeRequest> shared {std::move(request)};
-    bridge.handle_scheme_request(shared->request(), WebViewContext {},
-        [shared](SchemeResponse response) { shared->finish(std::move(response)); });
+    // Without a web view every request is answered from its headers.
+    request = admit(bridge, std::move(request), WebViewContext {});
+    if (request)
+        refuse_without_answer(*request);
 }
 
-void BridgeEndpoint::handle_script_message(std::string_view text, ScriptMessageSender const& sender)
+void BridgeEndpoint::handle_script_message(
+    std::string_view text, ScriptMessageSender const& sender, ScriptMessageAnswer answer)
 {
     // Frames inside the page never get the bridge, so a message from one is
-    // not a call of the page's. A page that has not committed has no scripts
-    // running, so a message without an address is stray as well.
+    // not a call of the page's. A document without an address is not one the
+    // bridge's scripts run in, so its message is stray as well.
     if (!sender.is_main_frame || sender.frame_url.empty())
         return;
-    auto evaluate = [owner = std::weak_ptr(m_self), &loop = m_loop](std::string script) {
-        on_main_thread(loop, [owner, script = std::move(script)]() mutable {
-            if (auto self = owner.lock(); self && *self)
-                (*self)->m_platform.evaluate_script(std::move(script));
-        });
-    };
+    auto evaluate
+        = [owner = std::weak_ptr(m_self), &loop = m_loop, answer = std::move(answer)](std::string script) {
+              on_main_thread(loop, [owner, answer, script = std::move(script)]() mutable {
+                  if (auto self = owner.lock(); self && *self && answer)
+                      answer(std::move(script));
+              });
+          };
     m_bridge.handle_script_message(text, sender.frame_url, context(), std::move(evaluate));
-}
-
-void BridgeEndpoint::page_committed()
-{
-    release_held_requests();
-}
-
-void BridgeEndpoint::hold_unanswered(std::shared_ptr<PlatformSchemeRequest> request)
-{
-    if (request)
-        m_held.push_back(std::move(request));
-}
-
-void BridgeEndpoint::release_held_requests()
-{
-    // The documents that sent them are gone; finishing them now cannot reach
-    // any page, and frees what they hold.
-    auto held = std::move(m_held);
-    m_held.clear();
-    for (auto& request : held)
-        request->finish_with_error("the page that sent the request is gone");
 }
 
 } // namespace kelvary

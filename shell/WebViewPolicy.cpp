@@ -1,13 +1,29 @@
 #include "WebViewPolicy.h"
 
+#include "bridge/SchemeTypes.h"
 #include "bridge/Url.h"
+#include "description/ToolkitNames.h"
 
 namespace kelvary {
+
+namespace {
+
+// The bridge scheme carries calls and their answers, never documents: a page
+// committed on it would run on the bridge's own origin. The scheme is the text
+// before the first colon; the engine hands over absolute addresses.
+bool is_bridge_scheme_address(std::string_view address)
+{
+    auto const colon = address.find(':');
+    return colon != std::string_view::npos
+        && equals_ignoring_ascii_case(address.substr(0, colon), names::bridge_scheme);
+}
+
+} // namespace
 
 PolicyVerdict decide_navigation(
     NavigationQuestion const& question, std::span<NavigationObjection const> families)
 {
-    if (question.becomes_download)
+    if (question.becomes_download || is_bridge_scheme_address(question.address))
         return PolicyVerdict::Cancel;
     // Only a family can object to a navigation, and only to one of a known web
     // view with an address that parses; everything else goes ahead, so the

@@ -27,8 +27,9 @@ struct NavigationQuestion {
 using NavigationObjection = std::function<bool(std::string_view address)>;
 
 // Every navigation, of the main frame and of sub-frames alike, stays in the web
-// view and is allowed, except one that would become a download: no download
-// policy exists, so it is cancelled. An address that is no URL is allowed; the
+// view and is allowed, except one that would become a download (no download
+// policy exists, so it is cancelled) and one to the bridge scheme, which
+// carries calls and never documents. An address that is no URL is allowed; the
 // families are asked in registration order and the first objection refuses.
 [[nodiscard]] PolicyVerdict decide_navigation(
     NavigationQuestion const&, std::span<NavigationObjection const> families = {});

@@ -39,6 +39,8 @@ Substitutions name_substitutions()
         {"invoke_key_header", literal(names::invoke_key_header)},
         {"response_status_header", literal(names::response_status_header)},
         {"bridge_scheme", literal(names::bridge_scheme)},
+        {"channel_name", literal(names::message_channel)},
+        {"document_sender", literal(names::document_sender)},
     };
 }
 
@@ -49,16 +51,10 @@ PageScript render(std::string_view text, Substitutions const& substitutions)
 
 } // namespace
 
-std::string webkit_channel_forwarding()
-{
-    return "window.webkit.messageHandlers." + std::string(names::message_channel) + ".postMessage(message)";
-}
-
-PageScript make_channel_script(std::string_view forwarding)
+PageScript make_channel_script(std::string_view channel_token)
 {
     auto substitutions = name_substitutions();
-    substitutions.emplace(
-        "forward", forwarding.empty() ? webkit_channel_forwarding() : std::string(forwarding));
+    substitutions.emplace("channel_token", json_parse_expression(std::string(channel_token)));
     return render(page_script_sources::channel_object, substitutions);
 }
 
@@ -75,7 +71,7 @@ std::vector<PageScript> make_page_scripts(PageScriptValues const& values)
         "freeze_prototype", values.freeze_prototype ? "Object.freeze(Object.prototype);" : "");
 
     std::vector<PageScript> scripts;
-    scripts.push_back(make_channel_script(values.channel_forwarding));
+    scripts.push_back(make_channel_script(values.channel_token));
     for (auto const text : {
              page_script_sources::internals,
              page_script_sources::send_function,

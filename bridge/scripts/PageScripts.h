@@ -31,19 +31,16 @@ struct PageScriptValues {
     std::string webview_label;
     // Freezes Object.prototype before anything else of the bridge exists.
     bool freeze_prototype {false};
-    // A JavaScript expression that hands the text in `message` to the web
-    // view's script-message channel; given by the platform layer. Empty means
-    // the WebKit form.
-    std::string channel_forwarding;
+    // Put in front of every text the channel object forwards, where the
+    // platform needs it to tell the top-level document's messages from those
+    // of frames; empty where it does not.
+    std::string channel_token;
 };
 
-// On WebKit (WebKitGTK and WKWebView alike) a script-message handler named N is
-// reached as window.webkit.messageHandlers.N.
-[[nodiscard]] std::string webkit_channel_forwarding();
-
-// The channel object `window.ipc`, whose postMessage runs `forwarding` (the
-// WebKit form when empty).
-[[nodiscard]] PageScript make_channel_script(std::string_view forwarding);
+// The channel object `window.ipc`, whose postMessage forwards to the WebKit
+// script-message handler of the channel (window.webkit.messageHandlers.N on
+// WebKitGTK and WKWebView alike), with `channel_token` in front of each text.
+[[nodiscard]] PageScript make_channel_script(std::string_view channel_token);
 
 // The whole list, in running order: the channel object, the presence flag and
 // internals object, the send function, the metadata, the core bundle, then the

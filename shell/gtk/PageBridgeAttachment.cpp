@@ -3,6 +3,8 @@
 #include <array>
 
 #include "CallbackGuard.h"
+#include "DocumentMessages.h"
+#include "DocumentSenderModule.h"
 #include "GtkSchemeRequest.h"
 #include "WebViewAttachment.h"
 #include "bridge/RandomSource.h"
@@ -21,7 +23,6 @@ constexpr std::string_view page_os_name = "linux";
 
 std::string const app_scheme_name {names::app_scheme};
 std::string const bridge_scheme_name {names::bridge_scheme};
-std::string const channel_name {names::message_channel};
 
 ErrorOr<std::string> make_channel_token()
 {
@@ -34,16 +35,6 @@ ErrorOr<std::string> make_channel_token()
         token += digits[byte & 0xf];
     }
     return token;
-}
-
-// The forwarding expression of the channel object: it hands `message` to the
-// script-message channel with the top-level document's token in front.
-std::string token_channel_forwarding(std::string const& token)
-{
-    // Only text goes through with the token: anything else reaches the shell
-    // without it and is dropped there, as the channel carries text alone.
-    return "window.webkit.messageHandlers." + channel_name + ".postMessage(typeof message === \"string\" ? \""
-        + token + "\" + message : message)";
 }
 
 // The endpoint of the web view that sent a request, if it still has one.
@@ -59,54 +50,47 @@ BridgeEndpoint* endpoint_of(WebKitURISchemeRequest* request)
 } // namespace
 
 PageBridgeAttachment::PageBridgeAttachment(
-    WebViewAttributes const& attributes, WebViewServices const& services, PageEvaluator& evaluator)
-    : m_evaluator(evaluator)
-    , m_endpoint(attributes, services.description, services.bridge, services.loop, *this)
+    WebKitWebView* view, WebViewAttributes const& attributes, WebViewServices const& services)
+    : m_view(view)
+    , m_endpoint(attributes, services.description, services.bridge, services.loop)
 { }
 
-ErrorOr<std::unique_ptr<PageBridgeAttachment>> PageBridgeAttachment::attach(WebKitWebView* view,
-    WebViewAttributes const& attributes, WebViewServices const& services, PageEvaluator& evaluator)
+ErrorOr<std::unique_ptr<PageBridgeAttachment>> PageBridgeAttachment::attach(
+    WebKitWebView* view, WebViewAttributes const& attributes, WebViewServices const& services)
 {
     auto* manager = webkit_web_view_get_user_content_manager(view);
     if (!manager)
         return Error("the web view has no content manager");
     if (g_object_get_data(G_OBJECT(manager), channel_taken_key))
-        return Error("the web view shares its script-message channel with another web view");
+        return Error("the web view shares its content manager with another web view");
     auto token = TRY(make_channel_token());
 
-    std::unique_ptr<PageBridgeAttachment> attachment {
-        new PageBridgeAttachment(attributes, services, evaluator)};
+    std::unique_ptr<PageBridgeAttachment> attachment {new PageBridgeAttachment(view, attributes, services)};
     attachment->m_channel_token = std::move(token);
 
-    if (!webkit_user_content_manager_register_script_message_handler(manager, channel_name.c_str(), nullptr))
-        return Error("the script-message channel \"" + channel_name + "\" could not be registered");
     attachment->m_content_manager = GObjectPtr<WebKitUserContentManager>::retain(manager);
     g_object_set_data(G_OBJECT(manager), channel_taken_key, attachment.get());
-    attachment->m_message_handler
-        = g_signal_connect(manager, ("script-message-received::" + channel_name).c_str(),
-            G_CALLBACK(&PageBridgeAttachment::script_message_received), attachment.get());
+    // The messages come from the web process extension, which names the
+    // document that posted each one; the view hands them over.
+    attachment->m_message_handler = g_signal_connect(view, "user-message-received",
+        G_CALLBACK(&PageBridgeAttachment::document_message_received), attachment.get());
 
     attachment->install_page_scripts();
     register_schemes(webkit_web_view_get_context(view), services.bridge);
-    evaluator.on_commit.push_back([raw = attachment.get()] { raw->m_endpoint.page_committed(); });
     return attachment;
 }
 
 PageBridgeAttachment::~PageBridgeAttachment()
 {
-    if (m_content_manager) {
-        auto* manager = m_content_manager.get();
-        if (m_message_handler && g_signal_handler_is_connected(manager, m_message_handler))
-            g_signal_handler_disconnect(manager, m_message_handler);
-        webkit_user_content_manager_unregister_script_message_handler(manager, channel_name.c_str(), nullptr);
-        g_object_set_data(G_OBJECT(manager), channel_taken_key, nullptr);
-    }
+    if (m_message_handler && g_signal_handler_is_connected(m_view, m_message_handler))
+        g_signal_handler_disconnect(m_view, m_message_handler);
+    if (m_content_manager)
+        g_object_set_data(G_OBJECT(m_content_manager.get()), channel_taken_key, nullptr);
 }
 
 void PageBridgeAttachment::install_page_scripts()
 {
-    for (auto const& script :
-        m_endpoint.page_scripts(page_os_name, token_channel_forwarding(m_channel_token))) {
+    for (auto const& script : m_endpoint.page_scripts(page_os_name, m_channel_token)) {
         auto* user_script = webkit_user_script_new(script.source.c_str(),
             script.top_level_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
                                   : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
@@ -121,6 +105,12 @@ void PageBridgeAttachment::register_schemes(WebKitWebContext* context, Bridge& b
     if (g_object_get_data(G_OBJECT(context), schemes_registered_key))
         return;
     g_object_set_data(G_OBJECT(context), schemes_registered_key, GINT_TO_POINTER(1));
+    // Every web process of the context gets the extension that names the
+    // document behind each message; without it no message is taken.
+    if (auto const folder = document_sender_folder(); !folder.empty())
+        webkit_web_context_set_web_process_extensions_directory(context, folder.c_str());
+    else
+        g_printerr("kelvary: the web process extension was not found; the message channel carries nothing\n");
     webkit_web_context_register_uri_scheme(
         context, app_scheme_name.c_str(), &PageBridgeAttachment::app_scheme_request, nullptr, nullptr);
     webkit_web_context_register_uri_scheme(
@@ -167,31 +157,45 @@ void PageBridgeAttachment::bridge_scheme_request(WebKitURISchemeRequest* request
     });
 }
 
-void PageBridgeAttachment::script_message_received(WebKitUserContentManager*, JSCValue* value, gpointer self)
+gboolean PageBridgeAttachment::document_message_received(
+    WebKitWebView*, WebKitUserMessage* message, gpointer self)
 {
-    // The channel carries text only; anything else is dropped here.
-    if (!jsc_value_is_string(value))
-        return;
-    char* text = jsc_value_to_string(value);
-    // The guard catches everything, so the text is always freed.
-    guard_callback([&] { static_cast<PageBridgeAttachment*>(self)->receive_message(text ? text : ""); });
-    g_free(text);
+    if (g_strcmp0(webkit_user_message_get_name(message), document_messages::posted) != 0)
+        return FALSE;
+    guard_callback([&] { static_cast<PageBridgeAttachment*>(self)->receive_message(message); });
+    return TRUE;
 }
 
-void PageBridgeAttachment::receive_message(std::string_view text)
+void PageBridgeAttachment::receive_message(WebKitUserMessage* message)
 {
-    // WebKitGTK does not say which frame posted a message. The channel object
-    // exists only in the top-level document and puts its token in front; a
-    // frame inside the page can reach the channel directly but does not know
-    // the token. A message with the token is the top-level document's, and
-    // its address is that document's as committed.
-    ScriptMessageSender sender;
-    sender.is_main_frame = text.starts_with(m_channel_token);
-    if (sender.is_main_frame) {
-        text.remove_prefix(m_channel_token.size());
-        sender.frame_url = m_evaluator.committed_url();
-    }
-    m_endpoint.handle_script_message(text, sender);
+    // The web process extension names the document that posted the text: the
+    // address it was loaded from and whether it is the top-level one. The
+    // call is charged to that document, never to whatever the web view shows
+    // when the message is read.
+    auto* parameters = webkit_user_message_get_parameters(message);
+    if (!parameters
+        || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(document_messages::posted_parameters)))
+        return;
+    char const* posted = nullptr;
+    char const* address = nullptr;
+    gboolean top_level = FALSE;
+    g_variant_get(parameters, "(&s&sb)", &posted, &address, &top_level);
+    std::string_view text {posted};
+    // The channel object of the top-level document puts its token in front of
+    // every text; anything else reached the extension some other way.
+    if (!text.starts_with(m_channel_token))
+        return;
+    text.remove_prefix(m_channel_token.size());
+    ScriptMessageSender const sender {address, top_level != FALSE};
+    // The answer goes back as the reply, which the extension runs in the
+    // document that asked, or drops once that document is gone.
+    auto reply = GObjectPtr<WebKitUserMessage>::retain(message);
+    auto answer
+        = [reply = std::make_shared<GObjectPtr<WebKitUserMessage>>(std::move(reply))](std::string script) {
+              webkit_user_message_send_reply(reply->get(),
+                  webkit_user_message_new(document_messages::posted, g_variant_new_string(script.c_str())));
+          };
+    m_endpoint.handle_script_message(text, sender, std::move(answer));
 }
 
 } // namespace kelvary

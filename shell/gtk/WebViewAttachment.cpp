@@ -17,8 +17,7 @@ ErrorOr<WebViewAttachment*> WebViewAttachment::attach(
         return Error("the web view is already prepared");
     std::unique_ptr<WebViewAttachment> attachment {new WebViewAttachment};
     attachment->m_evaluator = std::make_unique<PageEvaluator>(view);
-    auto page_bridge
-        = TRY(PageBridgeAttachment::attach(view, attributes, services, *attachment->m_evaluator));
+    auto page_bridge = TRY(PageBridgeAttachment::attach(view, attributes, services));
     attachment->m_page_bridge = std::move(page_bridge);
     attachment->m_policies = std::make_unique<GtkWebViewPolicies>(view, attributes, *attachment->m_evaluator);
     if (attributes.drop_handler) {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "shell/BridgeEndpoint.h"
-#include "shell/BridgePlatform.h"
 #include "shell/PendingEvaluations.h"
 #include "shell/WebViewServices.h"
 #include "shell/WindowAttributes.h"
@@ -21,26 +20,27 @@ namespace kelvary {
 // handed to the portable bridge endpoint, which decides everything a page can
 // observe, and the scripts the endpoint asks to run, kept until the first
 // commit.
-class MacPageBridge final : public BridgePlatform {
+class MacPageBridge final {
 public:
     // Attaches the schemes, the "ipc" channel and the page scripts to the
     // configuration before the web view exists.
     [[nodiscard]] static std::unique_ptr<MacPageBridge> attach(
         WKWebViewConfiguration*, WebViewAttributes const&, WebViewServices const&);
-    ~MacPageBridge() override;
+    ~MacPageBridge();
 
     MacPageBridge(MacPageBridge const&) = delete;
     MacPageBridge& operator=(MacPageBridge const&) = delete;
 
     void set_web_view(WKWebView*);
 
-    void evaluate_script(std::string script) override;
-    [[nodiscard]] std::string const& committed_url() const override { return m_committed_url; }
+    // Runs the script in the top-level document, or once the first page has
+    // committed if none has yet. A failure to run it is ignored: the page may
+    // have gone in the meantime.
+    void evaluate_script(std::string script);
     // As evaluate_script(); `done` gets the result of a script run at once.
     void evaluate_with_result(std::string script, void (^done)(id result));
 
-    // A navigation committed: the scripts kept until then run now, and
-    // requests held unanswered for the document that went are failed.
+    // A navigation committed: the scripts kept until then run now.
     void navigation_committed();
 
     // WebKit's scheme-handler calls and script messages, as the handlers pass
@@ -54,7 +54,6 @@ private:
 
     BridgeEndpoint m_endpoint;
     PendingEvaluations m_pending;
-    std::string m_committed_url;
     __weak WKWebView* m_web_view;
     KelvarySchemeHandler* m_app_handler;
     KelvarySchemeHandler* m_bridge_handler;

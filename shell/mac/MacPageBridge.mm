@@ -173,7 +173,7 @@ private:
 } // namespace
 
 MacPageBridge::MacPageBridge(WebViewAttributes const& attributes, WebViewServices const& services)
-    : m_endpoint(attributes, services.description, services.bridge, services.loop, *this)
+    : m_endpoint(attributes, services.description, services.bridge, services.loop)
     , m_self(std::make_shared<MacPageBridge*>(this))
 { }
 
@@ -233,10 +233,8 @@ void MacPageBridge::evaluate_with_result(std::string script, void (^done)(id res
 
 void MacPageBridge::navigation_committed()
 {
-    m_committed_url = text_of(m_web_view.URL.absoluteString);
     for (auto& script : m_pending.take_at_commit())
         [m_web_view evaluateJavaScript:ns_text(script) completionHandler:nullptr];
-    m_endpoint.page_committed();
 }
 
 void MacPageBridge::start_task(id<WKURLSchemeTask> task, bool bridge_scheme)
@@ -274,7 +272,14 @@ void MacPageBridge::receive_message(WKScriptMessage* message)
     WKFrameInfo* frame = message.frameInfo;
     ScriptMessageSender sender {
         text_of(frame.request.URL.absoluteString), static_cast<bool>(frame.isMainFrame)};
-    m_endpoint.handle_script_message(text_of(static_cast<NSString*>(message.body)), sender);
+    // The answer runs in the top-level document, the only one whose messages
+    // the endpoint takes.
+    auto answer = [owner = std::weak_ptr(m_self)](std::string script) {
+        if (auto self = owner.lock(); self && *self)
+            (*self)->evaluate_script(std::move(script));
+    };
+    m_endpoint.handle_script_message(
+        text_of(static_cast<NSString*>(message.body)), sender, std::move(answer));
 }
 
 } // namespace kelvary

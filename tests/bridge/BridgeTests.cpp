@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "bridge/SchemeTransport.h"
 #include "description/ToolkitNames.h"
 
 namespace kelvary {
@@ -146,8 +147,16 @@ TEST_F(BridgeFixture, FetchesEachChannelItemOnce)
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(text_of(first[0].body), "\"data not found\"");
 
-    bridge.channel_data().put(5, JsonAnswer {"[1,2]"});
-    bridge.channel_data().put(6, BytesAnswer {{9}});
+    auto const owner = channel_data_owner("main", "https://chat.kelvary.com/some/page");
+    bridge.channel_data().put(owner, 5, JsonAnswer {"[1,2]"});
+    bridge.channel_data().put(owner, 6, BytesAnswer {{9}});
+    // Another web view, or another origin in the same one, finds nothing of
+    // them and takes nothing away.
+    auto other_site = call_request(fetch_command, "https://other.example");
+    other_site.headers.emplace_back(std::string {names::channel_id_header}, "5");
+    EXPECT_EQ(text_of(send(other_site)[0].body), "\"data not found\"");
+    WebViewContext const other_view {"other", std::make_shared<LabelledWindow>("other")};
+    EXPECT_EQ(text_of(send(request, other_view)[0].body), "\"data not found\"");
     auto found = send(request);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(header_of(found[0], status_header), "ok");
@@ -163,6 +172,66 @@ TEST_F(BridgeFixture, FetchesEachChannelItemOnce)
         request.headers.back().second = bad;
         EXPECT_EQ(text_of(send(request)[0].body), "\"missing channel id header\"") << bad;
     }
+}
+
+TEST_F(BridgeFixture, DecidesFromTheHeadersAloneWhetherABodyIsRead)
+{
+    using Step = SchemeAdmission::Step;
+    auto with_key = [](std::string key) {
+        auto request = call_request("plugin:webview|print", "https://chat.kelvary.com", std::move(key));
+        // A body the admission must never look at.
+        request.body = to_bytes("{not json");
+        return request;
+    };
+    auto without_key = with_key("");
+    std::erase_if(without_key.headers, [](auto const& header) {
+        return equals_ignoring_ascii_case(header.first, names::invoke_key_header);
+    });
+    struct Case {
+        char const* name;
+        SchemeRequest request;
+        Step step;
+        int status;
+    };
+    Case const cases[] = {
+        {"right key", with_key(key_text), Step::ReadBody, 0},
+        {"wrong key", with_key("wrong"), Step::Refuse, 0},
+        {"a longer key that starts with the right one", with_key(std::string(key_text) + "x"), Step::Refuse,
+            0},
+        {"no key", without_key, Step::Answer, 500},
+        {"preflight", {"ipc://localhost/x", "OPTIONS", {}, {}}, Step::Answer, 200},
+        {"other method", {"ipc://localhost/x", "GET", {}, {}}, Step::Answer, 405},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto admission = bridge.admit_scheme_request(test.request, main_webview);
+        EXPECT_EQ(admission.step, test.step);
+        if (test.step == Step::Answer) {
+            EXPECT_EQ(admission.response.status, test.status);
+        }
+    }
+    // A request without a web view is answered before its key is looked at.
+    EXPECT_EQ(bridge.admit_scheme_request(with_key("wrong"), WebViewContext {}).step, Step::Answer);
+
+    // A refused request gets nothing from the full handler either, and a body
+    // larger than any call needs is refused unread.
+    EXPECT_TRUE(send(with_key("wrong")).empty());
+    auto large = with_key(key_text);
+    large.body.assign(largest_call_body + 1, '[');
+    auto refused = send(large);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].status, 500);
+    EXPECT_EQ(text_of(refused[0].body), body_too_large_text());
+}
+
+TEST_F(BridgeFixture, DropsAScriptMessageLongerThanAnyCallNeeds)
+{
+    std::string text = R"({"cmd":"x","callback":1,"error":2,"payload":")";
+    text.append(largest_call_body, 'a');
+    text += R"(","__key__":"k"})";
+    EXPECT_TRUE(post(text, "https://chat.kelvary.com").empty());
+    // A short message is read: a malformed one gets the reader's error.
+    EXPECT_EQ(post("{", "https://chat.kelvary.com").size(), 1u);
 }
 
 TEST_F(BridgeFixture, AnswersPreflightAndOtherMethods)

@@ -244,7 +244,9 @@ TEST_F(AppUnderLoad, CallsWithAWrongKeyGetNoAnswerAndOneLineEach)
     constexpr int calls = 10000;
     std::string body = R"(
 addEventListener("load", () => report(async () => {
-  let settled = 0;
+  // A request with a wrong key fails as a load, carrying nothing; only an
+  // answer or a callback would tell the page anything.
+  let answered = 0, callbacks = 0;
   const command = "plugin:window|show";
   for (let i = 0; i < @HALF@; i++) {
     fetch("@SCHEME@://localhost/" + encodeURIComponent(command), {
@@ -252,16 +254,16 @@ addEventListener("load", () => report(async () => {
       body: "{}",
       headers: { "Content-Type": "application/json", "@CALLBACK@": String(i), "@ERROR@": String(i),
                  "@KEY_HEADER@": "wrong-key-" + i },
-    }).then(() => settled++, () => settled++);
+    }).then(() => answered++, () => {});
   }
   for (let i = 0; i < @HALF@; i++) {
-    const callback = internals.transformCallback(() => settled++, true);
-    const error = internals.transformCallback(() => settled++, true);
+    const callback = internals.transformCallback(() => callbacks++, true);
+    const error = internals.transformCallback(() => callbacks++, true);
     window.ipc.postMessage(JSON.stringify({ cmd: command, callback, error, payload: {}, options: {},
                                             "@KEY_MEMBER@": "wrong-key-" + i }));
   }
   await pause(3000);
-  const unanswered = settled;
+  const unanswered = answered + callbacks;
   // Nothing else has changed: a call with the right key still gets its answer.
   let answer = null;
   try { await internals.invoke("plugin:webview|print"); } catch (text) { answer = text; }

@@ -1,5 +1,5 @@
 // The bridge endpoint of one web view on scripted stand-ins for the platform:
-// what is finished, held, dropped or posted to the main thread, without a
+// what is finished, read, dropped or posted to the main thread, without a
 // toolkit.
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/SchemeTransport.h"
 #include "description/AppDescription.h"
 #include "description/AssetTable.h"
 #include "description/ToolkitNames.h"
@@ -86,15 +87,6 @@ private:
     std::size_t m_claimed_size {0};
 };
 
-class ScriptedPlatform final : public BridgePlatform {
-public:
-    void evaluate_script(std::string script) override { scripts.push_back(std::move(script)); }
-    std::string const& committed_url() const override { return url; }
-
-    std::vector<std::string> scripts;
-    std::string url {"https://chat.kelvary.com/"};
-};
-
 class BridgeEndpointTest : public ::testing::Test {
 protected:
     BridgeEndpointTest()
@@ -104,7 +96,7 @@ protected:
         WebViewAttributes attributes;
         attributes.label = "main";
         attributes.url = "https://chat.kelvary.com";
-        m_endpoint.emplace(attributes, m_description, m_bridge, loop, platform);
+        m_endpoint.emplace(attributes, m_description, m_bridge, loop);
     }
 
     HeaderList call_headers(std::string const& key) const
@@ -129,7 +121,6 @@ protected:
     void drop_endpoint() { m_endpoint.reset(); }
 
     ScriptedLoop loop;
-    ScriptedPlatform platform;
 
 private:
     AppDescription m_description;
@@ -162,28 +153,31 @@ TEST_F(BridgeEndpointTest, ACallIsAnsweredAndAnAnswerFromAnotherThreadWaitsForTh
     EXPECT_EQ(later.response->status, 200);
 }
 
-TEST_F(BridgeEndpointTest, AWrongKeyIsHeldUnansweredUntilThePageOrTheWebViewIsGone)
+TEST_F(BridgeEndpointTest, AWrongKeyIsFinishedAtOnceUnreadWithAnErrorThatCarriesNothing)
 {
-    Outcome first;
-    Outcome second;
-    endpoint().handle_bridge_scheme_request(call(first, "not-the-key"));
-    endpoint().handle_bridge_scheme_request(call(second, "not-the-key"));
-    EXPECT_FALSE(first.response || first.error);
-    EXPECT_EQ(endpoint().held_request_count(), 2U);
-
-    endpoint().page_committed();
-    EXPECT_EQ(endpoint().held_request_count(), 0U);
-    EXPECT_EQ(first.error, "the page that sent the request is gone");
-    EXPECT_FALSE(first.response);
-
-    Outcome third;
-    endpoint().handle_bridge_scheme_request(call(third, "not-the-key"));
-    EXPECT_FALSE(third.error);
-    drop_endpoint();
-    EXPECT_EQ(third.error, "the page that sent the request is gone");
+    struct Case {
+        char const* name;
+        std::size_t claimed_size;
+    };
+    Case const cases[] = {
+        {"small body", 0},
+        {"body over the cap", largest_call_body + 1},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.name);
+        Outcome outcome;
+        auto request = call(outcome, "not-the-key", "{not json");
+        request->claim_size(test.claimed_size);
+        endpoint().handle_bridge_scheme_request(std::move(request));
+        EXPECT_FALSE(outcome.body_read);
+        EXPECT_FALSE(outcome.response);
+        EXPECT_EQ(outcome.error, "");
+    }
+    // Nothing waits on the loop for a refused request either.
+    EXPECT_EQ(loop.posted(), 0U);
 }
 
-TEST_F(BridgeEndpointTest, TheBodyIsReadOnlyForACallAndOnlyUpToTheCap)
+TEST_F(BridgeEndpointTest, TheBodyIsReadOnlyForACallWithTheKeyAndOnlyUpToTheCap)
 {
     Outcome options;
     endpoint().handle_bridge_scheme_request(
@@ -192,14 +186,24 @@ TEST_F(BridgeEndpointTest, TheBodyIsReadOnlyForACallAndOnlyUpToTheCap)
     EXPECT_EQ(options.response->status, 200);
     EXPECT_FALSE(options.body_read);
 
+    // A head the bridge refuses is answered without reading the body.
+    Outcome keyless;
+    auto headers = call_headers(key());
+    std::erase_if(headers, [](auto const& header) { return header.first == names::invoke_key_header; });
+    endpoint().handle_bridge_scheme_request(
+        std::make_unique<ScriptedRequest>(keyless, "POST", std::move(headers), "{not json"));
+    ASSERT_TRUE(keyless.response);
+    EXPECT_EQ(keyless.response->status, 500);
+    EXPECT_FALSE(keyless.body_read);
+
     Outcome huge;
     auto request = call(huge, key());
-    request->claim_size(64 * 1024 * 1024 + 1);
+    request->claim_size(largest_call_body + 1);
     endpoint().handle_bridge_scheme_request(std::move(request));
+    EXPECT_TRUE(huge.body_read);
     ASSERT_TRUE(huge.response);
     EXPECT_EQ(huge.response->status, 500);
-    EXPECT_EQ(body_text(*huge.response), "the request body is larger than 67108864 bytes");
-    EXPECT_EQ(endpoint().held_request_count(), 0U);
+    EXPECT_EQ(body_text(*huge.response), body_too_large_text());
 }
 
 TEST_F(BridgeEndpointTest, ARequestFromNoWebViewGetsTheBridgesAnswer)
@@ -211,7 +215,7 @@ TEST_F(BridgeEndpointTest, ARequestFromNoWebViewGetsTheBridgesAnswer)
     EXPECT_EQ(body_text(*outcome.response), "failed to acquire webview reference");
 }
 
-TEST_F(BridgeEndpointTest, OnlyTheTopLevelDocumentsCommittedPageIsAnswered)
+TEST_F(BridgeEndpointTest, OnlyTheTopLevelDocumentIsAnsweredAndOnlyThroughItsOwnMessage)
 {
     auto const message = R"({"cmd":"plugin:webview|print","callback":1,"error":2,"payload":{},")"
         + std::string(names::invoke_key_member) + R"(":")" + key() + R"("})";
@@ -223,18 +227,33 @@ TEST_F(BridgeEndpointTest, OnlyTheTopLevelDocumentsCommittedPageIsAnswered)
         {{"https://chat.kelvary.com/", true}, true},
         // A frame inside the page never has the bridge.
         {{"https://chat.kelvary.com/", false}, false},
-        // Nothing has committed: no script of a page can be running.
+        // A document without an address has no bridge scripts running.
         {{"", true}, false},
     };
     for (auto const& test : cases) {
         SCOPED_TRACE(test.sender.frame_url + (test.sender.is_main_frame ? " main" : " sub"));
-        platform.scripts.clear();
-        endpoint().handle_script_message(message, test.sender);
-        ASSERT_EQ(platform.scripts.size(), test.answered ? 1U : 0U);
+        std::vector<std::string> scripts;
+        endpoint().handle_script_message(
+            message, test.sender, [&](std::string script) { scripts.push_back(std::move(script)); });
+        ASSERT_EQ(scripts.size(), test.answered ? 1U : 0U);
         if (test.answered) {
-            EXPECT_NE(platform.scripts.front().find(".runCallback(2, "), std::string::npos);
+            EXPECT_NE(scripts.front().find(".runCallback(2, "), std::string::npos);
         }
     }
+}
+
+TEST_F(BridgeEndpointTest, AnAnswerFromAnotherThreadIsDroppedOnceTheWebViewIsGone)
+{
+    auto const message = R"({"cmd":"plugin:webview|print","callback":1,"error":2,"payload":{},")"
+        + std::string(names::invoke_key_member) + R"(":")" + key() + R"("})";
+    loop.on_loop_thread = false;
+    std::vector<std::string> scripts;
+    endpoint().handle_script_message(message, {"https://chat.kelvary.com/", true},
+        [&](std::string script) { scripts.push_back(std::move(script)); });
+    EXPECT_TRUE(scripts.empty());
+    drop_endpoint();
+    loop.run_posted();
+    EXPECT_TRUE(scripts.empty());
 }
 
 } // namespace

@@ -69,7 +69,6 @@ PageScriptValues values_with_key(std::string key)
     values.os_name = "linux";
     values.window_label = "main";
     values.webview_label = "main";
-    values.channel_forwarding = webkit_channel_forwarding();
     return values;
 }
 
@@ -81,11 +80,9 @@ TEST(PageScripts, ListHasNineTopLevelScriptsWithEveryPlaceholderFilled)
         EXPECT_TRUE(script.top_level_only);
         EXPECT_EQ(script.source.find("__TEMPLATE_"), std::string::npos) << script.source;
     }
-    EXPECT_NE(
-        scripts[0].source.find("window.webkit.messageHandlers.ipc.postMessage(message)"), std::string::npos);
-    // An empty forwarding expression would leave the channel script broken, so
-    // it means the WebKit form.
-    EXPECT_EQ(make_channel_script("").source, make_channel_script(webkit_channel_forwarding()).source);
+    EXPECT_NE(scripts[0].source.find(R"(window.webkit.messageHandlers)"), std::string::npos);
+    EXPECT_NE(scripts[0].source.find(R"(["ipc"])"), std::string::npos);
+    EXPECT_NE(scripts[0].source.find(R"(const channelToken = JSON.parse('""'))"), std::string::npos);
 }
 
 TEST(PageScripts, InvokeKeyIsWrittenOnlyIntoTheSendFunction)

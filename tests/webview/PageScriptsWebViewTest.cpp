@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -75,7 +76,6 @@ protected:
         values.os_name = "linux";
         values.window_label = "main";
         values.webview_label = "main";
-        values.channel_forwarding = webkit_channel_forwarding();
         for (auto const& script : make_page_scripts(values))
             add_user_script(script.source, script.top_level_only);
     }
@@ -257,6 +257,157 @@ TEST_F(PageScriptsTest, PageCodeCannotReplaceTheBridge)
             + "(name) => { try { return holds(value[name], depth + 1); } catch (e) { return false; } }); };"
             + " return holds(window, 0); })()"),
         "false");
+}
+
+// Page code that records, deeply, every value a hook is handed, so a test can
+// ask whether any of them carried a secret. The real functions the recorder
+// uses are its own, taken before any hook exists.
+std::string const recorder = R"(
+    window.recorded = [];
+    (() => {
+        const forEach = Headers.prototype.forEach;
+        const HeadersClass = Headers;
+        const ownKeys = Reflect.ownKeys;
+        const push = Array.prototype.push;
+        const toText = String;
+        const toSource = Function.prototype.toString;
+        let busy = false;
+        const walk = (value, depth) => {
+            if (typeof value === "string") {
+                Reflect.apply(push, window.recorded, [value]);
+                return;
+            }
+            if (typeof value === "function") {
+                Reflect.apply(push, window.recorded, [Reflect.apply(toSource, value, [])]);
+            }
+            if (value === null || (typeof value !== "object" && typeof value !== "function") || depth > 4) {
+                return;
+            }
+            if (value instanceof HeadersClass) {
+                Reflect.apply(forEach, value, [(v, n) => { walk(n, 0); walk(v, 0); }]);
+            }
+            for (const name of ownKeys(value)) {
+                try {
+                    walk(value[name], depth + 1);
+                } catch (e) { }
+            }
+            try { Reflect.apply(push, window.recorded, [toText(value)]); } catch (e) { }
+        };
+        window.record = (...values) => {
+            if (busy) {
+                return;
+            }
+            busy = true;
+            try { walk(values, 0); } finally { busy = false; }
+        };
+    })();
+)";
+
+struct PageHook {
+    char const* name;
+    std::string install;
+};
+
+// Every way a page may watch what the send function does, installed before
+// the call.
+std::vector<PageHook> page_hooks()
+{
+    auto const getter = [](std::string const& name) {
+        return "Object.defineProperty(Object.prototype, " + name
+            + ", { configurable: true, get() { record(this); return undefined; },"
+              " set(v) { record(this, v); } });";
+    };
+    return {
+        {"replaced fetch",
+            "const f = window.fetch; window.fetch = (...a) => { record(a); return f(...a); };"},
+        {"Headers.prototype.set",
+            "for (const m of ['set', 'append', 'get', 'forEach', 'entries']) { const o = "
+            "Headers.prototype[m];"
+            " Headers.prototype[m] = function (...a) { record(this, a); return o.apply(this, a); }; }"},
+        {"replaced Headers",
+            "const H = Headers; window.Headers = function (i) { record(i); return new H(i); };"
+            " window.Headers.prototype = H.prototype;"},
+        {"Object.entries",
+            "for (const m of ['entries', 'fromEntries', 'assign', 'keys']) { const o = Object[m];"
+            " Object[m] = (...a) => { record(a); return o(...a); }; }"},
+        {"JSON.stringify",
+            "const s = JSON.stringify; JSON.stringify = function (...a) { record(a); const r = s.apply(this, "
+            "a);"
+            " record(r); return r; };"},
+        {"Reflect.apply",
+            "const r = Reflect.apply; Reflect.apply = (f, t, a) => { record(t, a); return r(f, t, a); };"},
+        {"Promise.prototype.then",
+            "const t = Promise.prototype.then; Promise.prototype.then = function (...a) { record(this, a);"
+            " return t.apply(this, a); };"},
+        {"getter for signal", getter("'signal'")},
+        {"getter for headers", getter("'headers'")},
+        {"getter for toJSON", getter("'toJSON'")},
+        {"getter for the to-bridge method", getter(js_string(names::to_bridge_method))},
+        {"Function.prototype.toString",
+            "record(window.ipc.postMessage, " + internals + ".postMessage, " + internals + ".ipc, "
+                + internals + ".invoke);"},
+        {"replaced window.webkit",
+            "try { window.webkit = { messageHandlers: { ipc: { postMessage: (m) => record(m) } } }; } catch "
+            "(e) { }"
+            " try { const h = window.webkit.messageHandlers.ipc; const p = Object.getPrototypeOf(h);"
+            " const o = p.postMessage; p.postMessage = function (m) { record(m); return o.call(this, m); };"
+            " } catch (e) { }"},
+    };
+}
+
+class PageHooksOnBothTransports : public PageScriptsTest, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(PageHooksOnBothTransports, NoHookRecoversTheKeyAndInvokeStillAnswers)
+{
+    bool const by_message = GetParam();
+    if (by_message) {
+        m_answer = [](SchemeRequest const&) {
+            SchemeAnswer failing;
+            failing.fail = true;
+            return failing;
+        };
+    }
+    for (auto const& hook : page_hooks()) {
+        SCOPED_TRACE(hook.name);
+        load_page(blank_page);
+        m_messages.clear();
+        (void)js(recorder + "(() => { " + hook.install + " })(); 0");
+        (void)js("window.outcome = " + internals
+            + ".invoke('cmd', { n: new Map([['k', 1]]) }, { headers: { 'X-Extra': 'given' } })"
+              ".then((v) => 'resolved: ' + v, (r) => 'rejected: ' + r); 0");
+        if (by_message) {
+            ASSERT_TRUE(run_main_loop_until([&] { return m_messages.size() == 1; }));
+            auto const message = json::parse(m_messages[0]);
+            EXPECT_EQ(message[std::string(names::invoke_key_member)], test_invoke_key);
+            (void)js(internals + ".runCallback(" + message["error"].dump() + ", 'answered'); 0");
+            EXPECT_EQ(async_js("return await window.outcome;"), "\"rejected: answered\"");
+        } else {
+            EXPECT_EQ(
+                async_js("return await window.outcome;"), "\"rejected: Command cmd not allowed by ACL\"");
+            EXPECT_TRUE(m_messages.empty());
+        }
+        EXPECT_EQ(
+            js("window.recorded.some((text) => text.includes(" + js_string(test_invoke_key) + "))"), "false");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, PageHooksOnBothTransports, ::testing::Values(false, true),
+    [](auto const& info) { return info.param ? "MessageChannel" : "BridgeScheme"; });
+
+TEST_F(PageScriptsTest, AnAnswerThatCannotBeReadFailsTheCallAndIsNeverSentAgain)
+{
+    load_page(blank_page);
+    m_answer = [](SchemeRequest const&) {
+        return SchemeAnswer {false, 200, "application/json", "ok", "{not json"};
+    };
+    auto const outcome = settle(internals + ".invoke('cmd')");
+    ASSERT_TRUE(outcome.contains("rejected")) << outcome;
+    EXPECT_EQ(m_requests.size(), 1u);
+    // The document keeps using the scheme, and the call never went again.
+    m_answer = refusal;
+    EXPECT_EQ(settle(internals + ".invoke('cmd')"), (json {{"rejected", "Command cmd not allowed by ACL"}}));
+    EXPECT_EQ(m_requests.size(), 2u);
+    EXPECT_TRUE(m_messages.empty());
 }
 
 TEST_F(PageScriptsTest, SubFramesGetNoBridge)

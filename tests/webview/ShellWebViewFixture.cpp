@@ -1,5 +1,6 @@
 #include "ShellWebViewFixture.h"
 
+#include "shell/gtk/DocumentMessages.h"
 #include "tests/bridge/TestSupport.h"
 
 namespace kelvary::testing {
@@ -52,15 +53,39 @@ void ShellWebViewTest::TearDown()
     // The web view, and the attachment with it, goes before the bridge and
     // the description it refers to.
     m_attachment = nullptr;
+    if (m_posted_hook)
+        g_signal_remove_emission_hook(
+            g_signal_lookup("user-message-received", WEBKIT_TYPE_WEB_VIEW), m_posted_hook);
+    m_posted_hook = 0;
     WebViewFixture::TearDown();
 }
 
 void ShellWebViewTest::record_channel_messages()
 {
-    js("(() => { window.posted = []; const channel = window.webkit.messageHandlers."
-        + std::string(names::message_channel)
-        + "; const post = channel.postMessage.bind(channel);"
-          " channel.postMessage = (message) => { window.posted.push(message); return post(message); }; })()");
+    // The page's channel object keeps its own reference to the channel, so
+    // what it posts is recorded where the shell receives it: every document
+    // message the web view gets, before the shell looks at it.
+    m_posted.clear();
+    if (m_posted_hook)
+        return;
+    auto const signal = g_signal_lookup("user-message-received", WEBKIT_TYPE_WEB_VIEW);
+    m_posted_hook = g_signal_add_emission_hook(
+        signal, 0,
+        +[](GSignalInvocationHint*, guint count, GValue const* values, gpointer self) -> gboolean {
+            auto& test = *static_cast<ShellWebViewTest*>(self);
+            if (count < 2 || g_value_get_object(&values[0]) != test.web_view())
+                return TRUE;
+            auto* message = WEBKIT_USER_MESSAGE(g_value_get_object(&values[1]));
+            auto* parameters = webkit_user_message_get_parameters(message);
+            if (g_strcmp0(webkit_user_message_get_name(message), document_messages::posted) == 0 && parameters
+                && g_variant_is_of_type(parameters, G_VARIANT_TYPE(document_messages::posted_parameters))) {
+                char const* text = nullptr;
+                g_variant_get_child(parameters, 0, "&s", &text);
+                test.m_posted.push_back(text);
+            }
+            return TRUE;
+        },
+        this, nullptr);
 }
 
 } // namespace kelvary::testing

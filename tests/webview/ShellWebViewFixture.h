@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -53,15 +54,18 @@ protected:
         WebViewFixture::load_page(html, path, https);
     }
 
-    // Records, in the page's window.posted, every text the page hands to the
-    // script-message channel from now on.
+    // Records, in posted(), every text the page hands to the script-message
+    // channel from now on.
     void record_channel_messages();
+    [[nodiscard]] json posted() const { return json(m_posted); }
 
 private:
     std::unique_ptr<AppDescription> m_description;
     std::unique_ptr<Bridge> m_bridge;
     GLibMainLoop m_loop;
     WebViewAttachment* m_attachment {nullptr};
+    std::vector<std::string> m_posted;
+    gulong m_posted_hook {0};
 };
 
 } // namespace kelvary::testing

@@ -89,6 +89,29 @@ TEST_F(PoliciesTest, LinksNavigateInPlaceAndNewWindowsOpenNothing)
     EXPECT_EQ(toplevels().size(), windows);
 }
 
+TEST_F(PoliciesTest, NoFrameEverShowsADocumentOfTheBridgeScheme)
+{
+    load_page(marked_page());
+    auto const page = std::string(webkit_web_view_get_uri(web_view()));
+    auto const bridge_url = std::string(names::bridge_scheme) + "://localhost/";
+    // The top frame by script and by link, and a frame inside the page.
+    js("location.href = " + js_string(bridge_url) + "; true");
+    run_main_loop_for(700ms);
+    EXPECT_EQ(webkit_web_view_get_uri(web_view()), page);
+    js("const a = document.createElement('a'); a.href = " + js_string(bridge_url + "x")
+        + "; document.body.append(a); a.click(); true");
+    run_main_loop_for(700ms);
+    EXPECT_EQ(webkit_web_view_get_uri(web_view()), page);
+    js("const f = document.createElement('iframe'); f.src = " + js_string(bridge_url + "frame")
+        + "; document.body.append(f); true");
+    run_main_loop_for(700ms);
+    // A frame whose navigation was refused stays on its first, same-origin
+    // blank document; one on the bridge scheme would be out of reach.
+    EXPECT_EQ(js("(() => { try { return frames[0].location.href; } catch (e) { return 'elsewhere'; } })()"),
+        "\"about:blank\"");
+    EXPECT_EQ(js("typeof " + internals + ".invoke"), "\"function\"");
+}
+
 TEST_F(PoliciesTest, NothingIsEverDownloaded)
 {
     struct Seen {

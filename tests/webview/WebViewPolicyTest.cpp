@@ -17,7 +17,7 @@
 namespace kelvary {
 namespace {
 
-TEST(NavigationDecision, OnlyADownloadOrAFamilysObjectionStopsANavigation)
+TEST(NavigationDecision, OnlyADownloadTheBridgeSchemeOrAFamilysObjectionStopsANavigation)
 {
     NavigationObjection const objects
         = [](std::string_view address) { return address.ends_with("/objected"); };
@@ -37,13 +37,22 @@ TEST(NavigationDecision, OnlyADownloadOrAFamilysObjectionStopsANavigation)
         {{false, "https://a.example/objected", true}, PolicyVerdict::Cancel},
         // A web view the shell does not know yet asks no family.
         {{false, "https://a.example/objected", false}, PolicyVerdict::Allow},
+        // The bridge scheme never carries a document, whoever asks and
+        // whatever the address looks like; the app scheme does.
+        {{false, "ipc://localhost/", true}, PolicyVerdict::Cancel},
+        {{false, "IPC://localhost/plugin%3Awebview%7Cprint", false}, PolicyVerdict::Cancel},
+        {{false, "ipc:nothing", true}, PolicyVerdict::Cancel},
+        {{false, "casement://localhost/", true}, PolicyVerdict::Allow},
+        {{false, "ipcx://localhost/", true}, PolicyVerdict::Allow},
     };
     for (auto const& test : cases) {
         SCOPED_TRACE(std::string(test.question.address));
         EXPECT_EQ(decide_navigation(test.question, families), test.verdict);
     }
-    // Without families, as in this system, only downloads are cancelled.
+    // Without families, as in this system, only downloads and the bridge
+    // scheme are refused.
     EXPECT_EQ(decide_navigation({false, "https://a.example/objected", true}), PolicyVerdict::Allow);
+    EXPECT_EQ(decide_navigation({false, "ipc://localhost/", true}), PolicyVerdict::Cancel);
 }
 
 TEST(ResponseDecision, ATypeTheEngineCannotShowIsNeitherShownNorSaved)
