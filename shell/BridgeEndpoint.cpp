@@ -1,6 +1,8 @@
 #include "shell/BridgeEndpoint.h"
 
+#include <atomic>
 #include <functional>
+#include <optional>
 
 #include "bridge/SchemeTransport.h"
 
@@ -22,6 +24,52 @@ void on_main_thread(MainLoop& loop, std::function<void()> task)
     }
     (void)loop.post(std::move(task));
 }
+
+} // namespace
+
+// Carries what the bridge worker made of call `number` back to the main
+// thread, at most once, where `deliver` hands it to the call's platform
+// handle. Dropped without a value, it delivers nothing, so the main thread
+// lets go of the handle; the handles themselves never leave the main thread.
+template <typename Value> class BridgeEndpoint::MainThreadReply {
+public:
+    using Deliver = void (BridgeEndpoint::*)(std::uint64_t, std::optional<Value>);
+
+    MainThreadReply(
+        std::uint64_t number, std::weak_ptr<BridgeEndpoint*> owner, MainLoop& loop, Deliver deliver)
+        : m_number(number)
+        , m_owner(std::move(owner))
+        , m_loop(loop)
+        , m_deliver(deliver)
+    { }
+
+    ~MainThreadReply() { post(std::nullopt); }
+
+    MainThreadReply(MainThreadReply const&) = delete;
+    MainThreadReply& operator=(MainThreadReply const&) = delete;
+
+    void send(Value value) { post(std::move(value)); }
+
+private:
+    void post(std::optional<Value> value)
+    {
+        if (m_sent.exchange(true))
+            return;
+        on_main_thread(m_loop,
+            [number = m_number, owner = m_owner, deliver = m_deliver, value = std::move(value)]() mutable {
+                if (auto self = owner.lock(); self && *self)
+                    ((*self)->*deliver)(number, std::move(value));
+            });
+    }
+
+    std::uint64_t m_number;
+    std::weak_ptr<BridgeEndpoint*> m_owner;
+    MainLoop& m_loop;
+    Deliver m_deliver;
+    std::atomic<bool> m_sent {false};
+};
+
+namespace {
 
 // Ends a request whose call held no valid key. The failed load carries no
 // status, no header and no text to the page, and nothing of the request is
@@ -152,9 +200,40 @@ void BridgeEndpoint::handle_bridge_scheme_request(std::unique_ptr<PlatformScheme
     request = admit(m_bridge, std::move(request), context());
     if (!request)
         return;
-    auto pending = std::make_shared<PendingRequest>(std::move(request), m_self, m_loop);
-    m_bridge.handle_scheme_request(pending->request->request(), context(),
-        [pending](SchemeResponse response) { pending->answer(std::move(response)); });
+    // The worker gets the request's data alone: the platform request itself
+    // stays on the main thread, where it was made and is finished.
+    auto const number = m_next_call++;
+    auto data = std::move(request->request());
+    m_requests.emplace(number, std::make_shared<PendingRequest>(std::move(request), m_self, m_loop));
+    auto reply = std::make_shared<MainThreadReply<SchemeResponse>>(
+        number, m_self, m_loop, &BridgeEndpoint::finish_request);
+    m_bridge_worker.enqueue([&bridge = m_bridge, data = std::move(data), context = context(), reply] {
+        bridge.handle_scheme_request(
+            data, context, [reply](SchemeResponse response) { reply->send(std::move(response)); });
+    });
+}
+
+void BridgeEndpoint::finish_request(std::uint64_t number, std::optional<SchemeResponse> response)
+{
+    auto found = m_requests.find(number);
+    if (found == m_requests.end())
+        return;
+    auto pending = std::move(found->second);
+    m_requests.erase(found);
+    // Dropped without an answer, the request ends with its last owner here.
+    if (response)
+        pending->answer(std::move(*response));
+}
+
+void BridgeEndpoint::run_answer(std::uint64_t number, std::optional<std::string> script)
+{
+    auto found = m_answers.find(number);
+    if (found == m_answers.end())
+        return;
+    auto answer = std::move(found->second);
+    m_answers.erase(found);
+    if (script && answer)
+        answer(std::move(*script));
 }
 
 void BridgeEndpoint::handle_request_without_web_view(
@@ -174,14 +253,15 @@ void BridgeEndpoint::handle_script_message(
     // bridge's scripts run in, so its message is stray as well.
     if (!sender.is_main_frame || sender.frame_url.empty())
         return;
-    auto evaluate
-        = [owner = std::weak_ptr(m_self), &loop = m_loop, answer = std::move(answer)](std::string script) {
-              on_main_thread(loop, [owner, answer, script = std::move(script)]() mutable {
-                  if (auto self = owner.lock(); self && *self && answer)
-                      answer(std::move(script));
-              });
-          };
-    m_bridge.handle_script_message(text, sender.frame_url, context(), std::move(evaluate));
+    auto const number = m_next_call++;
+    m_answers.emplace(number, std::move(answer));
+    auto reply
+        = std::make_shared<MainThreadReply<std::string>>(number, m_self, m_loop, &BridgeEndpoint::run_answer);
+    m_bridge_worker.enqueue([&bridge = m_bridge, text = std::string(text), frame_url = sender.frame_url,
+                                context = context(), reply] {
+        bridge.handle_script_message(
+            text, frame_url, context, [reply](std::string script) { reply->send(std::move(script)); });
+    });
 }
 
 } // namespace kelvary

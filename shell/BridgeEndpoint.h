@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "bridge/WebViewContext.h"
 #include "bridge/scripts/PageScripts.h"
 #include "description/AppDescription.h"
+#include "shell/BackgroundQueue.h"
 #include "shell/MainLoop.h"
 #include "shell/PlatformSchemeRequest.h"
 #include "shell/WindowAttributes.h"
@@ -60,9 +64,12 @@ public:
     // call with the right invoke key has its body read, up to
     // `largest_call_body`. A call with a wrong invoke key is finished at
     // once as a failed load that carries nothing, so no such request is kept.
+    // An admitted call is read and decided on the endpoint's own thread, so a
+    // large one does not hold up the main loop; its answer comes back here.
     void handle_bridge_scheme_request(std::unique_ptr<PlatformSchemeRequest>);
     // A text longer than `largest_call_body` is dropped unread, as is a text
-    // from any document but the top-level one.
+    // from any document but the top-level one. Like a request's, a message's
+    // call is read and decided on the endpoint's own thread.
     void handle_script_message(std::string_view text, ScriptMessageSender const&, ScriptMessageAnswer);
 
     // A bridge-scheme request that no live web view sent still gets the
@@ -72,6 +79,10 @@ public:
 
 private:
     struct PendingRequest;
+    template <typename Value> class MainThreadReply;
+
+    void finish_request(std::uint64_t number, std::optional<SchemeResponse>);
+    void run_answer(std::uint64_t number, std::optional<std::string> script);
 
     AppDescription const& m_description;
     Bridge& m_bridge;
@@ -79,9 +90,18 @@ private:
     AppScheme m_app_scheme;
     std::string m_label;
     std::shared_ptr<LabelledWindow> m_window;
+    // The platform handles of the calls the bridge worker is deciding, by
+    // number: they stay on the main thread.
+    std::map<std::uint64_t, std::shared_ptr<PendingRequest>> m_requests;
+    std::map<std::uint64_t, ScriptMessageAnswer> m_answers;
+    std::uint64_t m_next_call {0};
     // Tasks from other threads find the endpoint through this and do nothing
     // once it has gone.
     std::shared_ptr<BridgeEndpoint*> m_self;
+    // Reads and decides the calls, away from the main thread, so a large
+    // one does not hold up the loop. Last, so it stops before anything its
+    // tasks could reach goes.
+    BackgroundQueue m_bridge_worker;
 };
 
 } // namespace kelvary

@@ -20,7 +20,8 @@ public:
     virtual ~PlatformSchemeRequest() = default;
 
     // The method, address and headers; the body stays empty until
-    // `read_body()` puts it here.
+    // `read_body()` puts it here. The owner may move them out once it has
+    // read the body: finishing never needs them.
     [[nodiscard]] SchemeRequest& request() { return m_request; }
 
     // Reads the whole body into `request().body`, refusing one of more than

@@ -10,8 +10,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -92,24 +90,7 @@ protected:
         auto status = process.wait_for_exit(10s);
         ASSERT_TRUE(status) << "the program did not end";
         EXPECT_EQ(*status, 0);
-        EXPECT_EQ(program_lines(process.standard_error()), "");
-    }
-
-    // Standard error without the lines of the engine's sandboxed helper
-    // processes, which share it. Their toolkit starts afresh and, under
-    // Wayland without a settings portal, warns as the program's would; they
-    // show up as "(process:N)", as the sandbox gives them no program name, while
-    // the program's own lines carry its name.
-    static std::string program_lines(std::string const& text)
-    {
-        static std::regex const helper_line(R"(^(\*\* )?\(process:[0-9]+\):.*$)");
-        std::string kept;
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);) {
-            if (!line.empty() && !std::regex_match(line, helper_line))
-                kept += line + "\n";
-        }
-        return kept;
+        EXPECT_EQ(process.program_standard_error(), "");
     }
 
     TemporaryFolder m_home;

@@ -124,5 +124,5 @@ TEST_F(EditKeys, APageThatHandlesThemItselfKeepsItsTextButCannotKeepTheWindowOpe
     auto status = process->act_until_exit([&] { press(window, {"ctrl+q"}); }, 10s);
     ASSERT_TRUE(status) << "Control+Q did not end the program";
     EXPECT_EQ(*status, 0);
-    EXPECT_EQ(process->standard_error(), "");
+    EXPECT_EQ(process->program_standard_error(), "");
 }

@@ -134,7 +134,7 @@ TEST_P(KelvaryExit, EndsWithStatusZeroAndWritesNothing)
         [&] { GetParam().act(m_x, *process, window, m_home.path()); }, exit_timeout);
     ASSERT_TRUE(status) << (process->was_signalled() ? "killed by a signal" : "still running");
     EXPECT_EQ(*status, 0);
-    EXPECT_EQ(process->standard_error(), "");
+    EXPECT_EQ(process->program_standard_error(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, KelvaryExit, ::testing::ValuesIn(exit_ways),

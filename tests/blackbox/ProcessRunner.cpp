@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -141,6 +142,18 @@ std::string ChildProcess::standard_output() const
 std::string ChildProcess::standard_error() const
 {
     return read_file(m_error_path);
+}
+
+std::string ChildProcess::program_standard_error() const
+{
+    static std::regex const helper_line(R"(^((\*\* )?\(process:[0-9]+\):|bwrap: ).*$)");
+    std::string kept;
+    std::istringstream lines(standard_error());
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && !std::regex_match(line, helper_line))
+            kept += line + "\n";
+    }
+    return kept;
 }
 
 ChildProcess::EnvironmentChanges home_environment(std::string const& folder)

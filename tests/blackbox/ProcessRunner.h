@@ -44,6 +44,14 @@ public:
 
     [[nodiscard]] std::string standard_output() const;
     [[nodiscard]] std::string standard_error() const;
+    // Standard error without the lines of the engine's sandboxed helper
+    // processes, which share it. Their toolkit starts afresh and, under
+    // Wayland without a settings portal, warns as the program's would; they
+    // show up as "(process:N)", as the sandbox gives them no program name.
+    // The sandbox launcher ("bwrap: ") complains when the program ends while
+    // it is still setting up a helper whose bus proxy the engine has just
+    // removed. The program's own lines carry its name.
+    [[nodiscard]] std::string program_standard_error() const;
 
 private:
     bool reap(int options);

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,33 +23,55 @@
 namespace kelvary {
 namespace {
 
-// Runs posted tasks only when told, and says it is the loop's thread only
-// while `on_loop_thread` is set, so a test can answer "from another thread".
+// Runs posted tasks only when told. The test's thread is the loop's; any
+// thread may post, as to a real loop.
 class ScriptedLoop final : public MainLoop {
 public:
-    bool is_loop_thread() const override { return on_loop_thread; }
+    bool is_loop_thread() const override { return std::this_thread::get_id() == m_thread; }
     ErrorOr<void> post(Task task) override
     {
-        m_tasks.push_back(std::move(task));
+        {
+            std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_posted.notify_all();
         return {};
     }
-    void shut_down() override { m_tasks.clear(); }
+    void shut_down() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_tasks.clear();
+    }
     void run_posted()
     {
-        auto const was = on_loop_thread;
-        on_loop_thread = true;
-        while (!m_tasks.empty()) {
-            auto task = std::move(m_tasks.front());
-            m_tasks.pop_front();
+        for (;;) {
+            Task task;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_tasks.empty())
+                    break;
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
             task();
         }
-        on_loop_thread = was;
     }
-    [[nodiscard]] std::size_t posted() const { return m_tasks.size(); }
-
-    bool on_loop_thread {true};
+    // Waits until another thread has posted `count` tasks in all.
+    [[nodiscard]] bool wait_for_posted(std::size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_posted.wait_for(lock, std::chrono::seconds(10), [&] { return m_tasks.size() >= count; });
+    }
+    [[nodiscard]] std::size_t posted()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_tasks.size();
+    }
 
 private:
+    std::thread::id const m_thread {std::this_thread::get_id()};
+    std::mutex m_mutex;
+    std::condition_variable m_posted;
     std::deque<Task> m_tasks;
 };
 
@@ -133,24 +158,44 @@ std::string body_text(SchemeResponse const& response)
     return {response.body.begin(), response.body.end()};
 }
 
-TEST_F(BridgeEndpointTest, ACallIsAnsweredAndAnAnswerFromAnotherThreadWaitsForTheLoop)
+TEST_F(BridgeEndpointTest, AnAdmittedCallIsDecidedAwayFromTheLoopAndAnsweredOnIt)
 {
+    // The call is read and decided on the endpoint's own thread, which hands
+    // the answer to the loop; only then is the request finished.
     Outcome outcome;
     endpoint().handle_bridge_scheme_request(call(outcome, key()));
+    EXPECT_TRUE(outcome.body_read);
+    ASSERT_TRUE(loop.wait_for_posted(1));
+    EXPECT_FALSE(outcome.response);
+    loop.run_posted();
     ASSERT_TRUE(outcome.response);
     EXPECT_EQ(outcome.response->status, 200);
     EXPECT_EQ(body_text(*outcome.response), "\"Command plugin:webview|print not allowed by ACL\"");
 
-    // Off the loop's thread the answer is posted, and finished only when the
-    // loop runs it.
-    loop.on_loop_thread = false;
-    Outcome later;
-    endpoint().handle_bridge_scheme_request(call(later, key()));
-    EXPECT_FALSE(later.response);
-    EXPECT_EQ(loop.posted(), 1U);
+    // Calls keep their order, and one whose body is no call gets the
+    // bridge's answer for it.
+    Outcome first, malformed;
+    endpoint().handle_bridge_scheme_request(call(first, key()));
+    endpoint().handle_bridge_scheme_request(call(malformed, key(), "{not json"));
+    ASSERT_TRUE(loop.wait_for_posted(2));
     loop.run_posted();
-    ASSERT_TRUE(later.response);
-    EXPECT_EQ(later.response->status, 200);
+    ASSERT_TRUE(first.response && malformed.response);
+    EXPECT_EQ(first.response->status, 200);
+    EXPECT_EQ(malformed.response->status, 500);
+}
+
+TEST_F(BridgeEndpointTest, ACallStillBeingReadEndsWithItsWebViewWithoutAnAnswer)
+{
+    Outcome outcome;
+    endpoint().handle_bridge_scheme_request(call(outcome, key()));
+    ASSERT_TRUE(loop.wait_for_posted(1));
+    drop_endpoint();
+    // The request was ended as a failed load when its web view went; the
+    // answer that comes back afterwards finds nobody.
+    EXPECT_FALSE(outcome.response);
+    EXPECT_EQ(outcome.error, "");
+    loop.run_posted();
+    EXPECT_FALSE(outcome.response);
 }
 
 TEST_F(BridgeEndpointTest, AWrongKeyIsFinishedAtOnceUnreadWithAnErrorThatCarriesNothing)
@@ -235,6 +280,14 @@ TEST_F(BridgeEndpointTest, OnlyTheTopLevelDocumentIsAnsweredAndOnlyThroughItsOwn
         std::vector<std::string> scripts;
         endpoint().handle_script_message(
             message, test.sender, [&](std::string script) { scripts.push_back(std::move(script)); });
+        // A message that is taken is decided away from the loop, and its
+        // answer runs on the loop.
+        if (test.answered) {
+            EXPECT_TRUE(scripts.empty());
+            ASSERT_TRUE(loop.wait_for_posted(1));
+        }
+        EXPECT_EQ(loop.posted(), test.answered ? 1U : 0U);
+        loop.run_posted();
         ASSERT_EQ(scripts.size(), test.answered ? 1U : 0U);
         if (test.answered) {
             EXPECT_NE(scripts.front().find(".runCallback(2, "), std::string::npos);
@@ -242,15 +295,14 @@ TEST_F(BridgeEndpointTest, OnlyTheTopLevelDocumentIsAnsweredAndOnlyThroughItsOwn
     }
 }
 
-TEST_F(BridgeEndpointTest, AnAnswerFromAnotherThreadIsDroppedOnceTheWebViewIsGone)
+TEST_F(BridgeEndpointTest, AnAnswerIsDroppedOnceTheWebViewIsGone)
 {
     auto const message = R"({"cmd":"plugin:webview|print","callback":1,"error":2,"payload":{},")"
         + std::string(names::invoke_key_member) + R"(":")" + key() + R"("})";
-    loop.on_loop_thread = false;
     std::vector<std::string> scripts;
     endpoint().handle_script_message(message, {"https://chat.kelvary.com/", true},
         [&](std::string script) { scripts.push_back(std::move(script)); });
-    EXPECT_TRUE(scripts.empty());
+    ASSERT_TRUE(loop.wait_for_posted(1));
     drop_endpoint();
     loop.run_posted();
     EXPECT_TRUE(scripts.empty());

@@ -318,6 +318,64 @@ INSTANTIATE_TEST_SUITE_P(Origins, CameraTest,
         CameraCase {"OtherOriginDeniedByTheUser", false, false, "NotAllowedError"}),
     [](auto const& info) { return std::string(info.param.name); });
 
+// WebKitGTK does not say which document asks for the camera, so the answer
+// goes by the top-level document committed when the question arrives. That is
+// the asking document's as long as no question from a document on its way out
+// arrives after the next one committed: a page that asks as it leaves for the
+// service's page must not be granted capture as the service.
+TEST_F(PoliciesTest, APageAskingAsItLeavesIsNeverAnsweredAsTheNextPage)
+{
+    auto* settings = webkit_web_view_get_settings(web_view());
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+    // Every question the web view asks, with the page committed at that moment.
+    static std::vector<std::string> asked_while_at;
+    auto const signal = g_signal_lookup("permission-request", WEBKIT_TYPE_WEB_VIEW);
+    auto const hook = g_signal_add_emission_hook(
+        signal, 0,
+        [](GSignalInvocationHint*, guint, GValue const* values, gpointer) -> gboolean {
+            asked_while_at.emplace_back(
+                webkit_web_view_get_uri(WEBKIT_WEB_VIEW(g_value_get_object(&values[0]))));
+            return TRUE;
+        },
+        nullptr, nullptr);
+    server().add_page("/service.html", "text/html", marked_page("service"));
+    auto const service_page = server().https_url("/service.html");
+
+    for (auto const* event : {"pagehide", "unload"}) {
+        // The same site, where the engine keeps one content process, and
+        // another site, where it takes a new one.
+        for (bool const other_site : {false, true}) {
+            SCOPED_TRACE(std::string(event) + (other_site ? " from another site" : " from the same site"));
+            asked_while_at.clear();
+            auto leaving_page = server().http_url("/leaving.html");
+            if (other_site)
+                leaving_page.replace(
+                    leaving_page.find(TestServer::host()), TestServer::host().size(), "localhost");
+            // The leaving page also holds up its last moments, so that the
+            // next page has long committed when it asks.
+            server().add_page("/leaving.html", "text/html",
+                marked_page("<script>addEventListener('" + std::string(event)
+                    + "', () => { const until = Date.now() + 300; while (Date.now() < until) {} "
+                      "navigator.mediaDevices.getUserMedia({ video: true }); });</script>"));
+            auto const loaded = load_uri_and_wait(leaving_page);
+            ASSERT_FALSE(loaded.is_error()) << loaded.error().message();
+            // Asked while it shows, the question is the leaving page's.
+            js("navigator.mediaDevices.getUserMedia({ video: true }); true");
+            EXPECT_TRUE(run_main_loop_until([&] { return !asked_while_at.empty(); }));
+            EXPECT_EQ(asked_while_at, std::vector {leaving_page});
+
+            js("location.href = " + js_string(service_page) + "; true");
+            EXPECT_TRUE(
+                run_main_loop_until([&] { return webkit_web_view_get_uri(web_view()) == service_page; }));
+            run_main_loop_for(1500ms);
+            for (auto const& page : asked_while_at)
+                EXPECT_NE(page, service_page) << "a question of the leaving page was taken as the service's";
+        }
+    }
+    g_signal_remove_emission_hook(signal, hook);
+}
+
 // The mouse's back and forward buttons, pressed for real through the X
 // server.
 class MouseButtonTest : public PoliciesTest {
