@@ -10,6 +10,9 @@ namespace kelvary {
 
 namespace {
 
+// Reading and deciding a call of this size takes well under a millisecond.
+constexpr std::size_t largest_call_decided_on_the_loop = 64 * 1024;
+
 // The app scheme serves the embedded documents; no request for one needs a
 // body, and reading one must not exhaust the process.
 constexpr std::size_t app_request_body_limit = 64 * 1024 * 1024;
@@ -207,9 +210,31 @@ void BridgeEndpoint::handle_bridge_scheme_request(std::unique_ptr<PlatformScheme
     m_requests.emplace(number, std::make_shared<PendingRequest>(std::move(request), m_self, m_loop));
     auto reply = std::make_shared<MainThreadReply<SchemeResponse>>(
         number, m_self, m_loop, &BridgeEndpoint::finish_request);
-    m_bridge_worker.enqueue([&bridge = m_bridge, data = std::move(data), context = context(), reply] {
+    auto const size = data.body.size();
+    decide(size, [&bridge = m_bridge, data = std::move(data), context = context(), reply] {
         bridge.handle_scheme_request(
             data, context, [reply](SchemeResponse response) { reply->send(std::move(response)); });
+    });
+}
+
+void BridgeEndpoint::decide(std::size_t size, BackgroundQueue::Task task)
+{
+    // A small call costs the loop less than the trip to the worker and back,
+    // so it is decided here, unless calls are waiting on the worker: calls
+    // are decided in the order they came.
+    if (size <= largest_call_decided_on_the_loop && m_calls_on_worker == 0) {
+        task();
+        return;
+    }
+    ++m_calls_on_worker;
+    m_bridge_worker.enqueue([task = std::move(task), owner = std::weak_ptr(m_self), &loop = m_loop] {
+        task();
+        // Posted after whatever the task posted, so the count drops once its
+        // answer has been handed over.
+        (void)loop.post([owner] {
+            if (auto self = owner.lock(); self && *self)
+                --(*self)->m_calls_on_worker;
+        });
     });
 }
 
@@ -257,11 +282,12 @@ void BridgeEndpoint::handle_script_message(
     m_answers.emplace(number, std::move(answer));
     auto reply
         = std::make_shared<MainThreadReply<std::string>>(number, m_self, m_loop, &BridgeEndpoint::run_answer);
-    m_bridge_worker.enqueue([&bridge = m_bridge, text = std::string(text), frame_url = sender.frame_url,
-                                context = context(), reply] {
-        bridge.handle_script_message(
-            text, frame_url, context, [reply](std::string script) { reply->send(std::move(script)); });
-    });
+    decide(text.size(),
+        [&bridge = m_bridge, text = std::string(text), frame_url = sender.frame_url, context = context(),
+            reply] {
+            bridge.handle_script_message(
+                text, frame_url, context, [reply](std::string script) { reply->send(std::move(script)); });
+        });
 }
 
 } // namespace kelvary

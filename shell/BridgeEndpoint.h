@@ -64,12 +64,12 @@ public:
     // call with the right invoke key has its body read, up to
     // `largest_call_body`. A call with a wrong invoke key is finished at
     // once as a failed load that carries nothing, so no such request is kept.
-    // An admitted call is read and decided on the endpoint's own thread, so a
-    // large one does not hold up the main loop; its answer comes back here.
+    // A large admitted call is read and decided on the endpoint's own thread,
+    // so it does not hold up the main loop; its answer comes back here.
     void handle_bridge_scheme_request(std::unique_ptr<PlatformSchemeRequest>);
     // A text longer than `largest_call_body` is dropped unread, as is a text
-    // from any document but the top-level one. Like a request's, a message's
-    // call is read and decided on the endpoint's own thread.
+    // from any document but the top-level one. Like a request's, a large
+    // message's call is read and decided on the endpoint's own thread.
     void handle_script_message(std::string_view text, ScriptMessageSender const&, ScriptMessageAnswer);
 
     // A bridge-scheme request that no live web view sent still gets the
@@ -83,6 +83,9 @@ private:
 
     void finish_request(std::uint64_t number, std::optional<SchemeResponse>);
     void run_answer(std::uint64_t number, std::optional<std::string> script);
+    // Runs `task`, which reads and decides a call of `size` bytes, here or on
+    // the worker.
+    void decide(std::size_t size, BackgroundQueue::Task task);
 
     AppDescription const& m_description;
     Bridge& m_bridge;
@@ -95,6 +98,7 @@ private:
     std::map<std::uint64_t, std::shared_ptr<PendingRequest>> m_requests;
     std::map<std::uint64_t, ScriptMessageAnswer> m_answers;
     std::uint64_t m_next_call {0};
+    std::size_t m_calls_on_worker {0};
     // Tasks from other threads find the endpoint through this and do nothing
     // once it has gone.
     std::shared_ptr<BridgeEndpoint*> m_self;

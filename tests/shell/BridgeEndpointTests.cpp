@@ -158,37 +158,49 @@ std::string body_text(SchemeResponse const& response)
     return {response.body.begin(), response.body.end()};
 }
 
-TEST_F(BridgeEndpointTest, AnAdmittedCallIsDecidedAwayFromTheLoopAndAnsweredOnIt)
+// A call of this size is read and decided away from the loop.
+std::string large_call_body()
 {
-    // The call is read and decided on the endpoint's own thread, which hands
-    // the answer to the loop; only then is the request finished.
-    Outcome outcome;
-    endpoint().handle_bridge_scheme_request(call(outcome, key()));
-    EXPECT_TRUE(outcome.body_read);
-    ASSERT_TRUE(loop.wait_for_posted(1));
-    EXPECT_FALSE(outcome.response);
-    loop.run_posted();
-    ASSERT_TRUE(outcome.response);
-    EXPECT_EQ(outcome.response->status, 200);
-    EXPECT_EQ(body_text(*outcome.response), "\"Command plugin:webview|print not allowed by ACL\"");
+    return R"({"padding":")" + std::string(256 * 1024, 'x') + R"("})";
+}
 
-    // Calls keep their order, and one whose body is no call gets the
-    // bridge's answer for it.
-    Outcome first, malformed;
-    endpoint().handle_bridge_scheme_request(call(first, key()));
+TEST_F(BridgeEndpointTest, ASmallCallIsAnsweredAtOnceAndALargeOneAwayFromTheLoop)
+{
+    Outcome small;
+    endpoint().handle_bridge_scheme_request(call(small, key()));
+    ASSERT_TRUE(small.response);
+    EXPECT_EQ(small.response->status, 200);
+    EXPECT_EQ(body_text(*small.response), "\"Command plugin:webview|print not allowed by ACL\"");
+
+    // The large call is read and decided on the endpoint's own thread, which
+    // hands the answer to the loop; only then is the request finished. A
+    // small call behind it waits its turn, and one whose body is no call gets
+    // the bridge's answer for it.
+    Outcome large, behind, malformed;
+    endpoint().handle_bridge_scheme_request(call(large, key(), large_call_body()));
+    endpoint().handle_bridge_scheme_request(call(behind, key()));
     endpoint().handle_bridge_scheme_request(call(malformed, key(), "{not json"));
-    ASSERT_TRUE(loop.wait_for_posted(2));
+    EXPECT_TRUE(large.body_read);
+    // Each call posts its answer, then the end of its turn on the worker.
+    ASSERT_TRUE(loop.wait_for_posted(6));
+    EXPECT_FALSE(large.response || behind.response || malformed.response);
     loop.run_posted();
-    ASSERT_TRUE(first.response && malformed.response);
-    EXPECT_EQ(first.response->status, 200);
+    ASSERT_TRUE(large.response && behind.response && malformed.response);
+    EXPECT_EQ(large.response->status, 200);
+    EXPECT_EQ(behind.response->status, 200);
     EXPECT_EQ(malformed.response->status, 500);
+
+    // With the worker idle again, a small call is answered at once.
+    Outcome after;
+    endpoint().handle_bridge_scheme_request(call(after, key()));
+    EXPECT_TRUE(after.response);
 }
 
 TEST_F(BridgeEndpointTest, ACallStillBeingReadEndsWithItsWebViewWithoutAnAnswer)
 {
     Outcome outcome;
-    endpoint().handle_bridge_scheme_request(call(outcome, key()));
-    ASSERT_TRUE(loop.wait_for_posted(1));
+    endpoint().handle_bridge_scheme_request(call(outcome, key(), large_call_body()));
+    ASSERT_TRUE(loop.wait_for_posted(2));
     drop_endpoint();
     // The request was ended as a failed load when its web view went; the
     // answer that comes back afterwards finds nobody.
@@ -280,14 +292,6 @@ TEST_F(BridgeEndpointTest, OnlyTheTopLevelDocumentIsAnsweredAndOnlyThroughItsOwn
         std::vector<std::string> scripts;
         endpoint().handle_script_message(
             message, test.sender, [&](std::string script) { scripts.push_back(std::move(script)); });
-        // A message that is taken is decided away from the loop, and its
-        // answer runs on the loop.
-        if (test.answered) {
-            EXPECT_TRUE(scripts.empty());
-            ASSERT_TRUE(loop.wait_for_posted(1));
-        }
-        EXPECT_EQ(loop.posted(), test.answered ? 1U : 0U);
-        loop.run_posted();
         ASSERT_EQ(scripts.size(), test.answered ? 1U : 0U);
         if (test.answered) {
             EXPECT_NE(scripts.front().find(".runCallback(2, "), std::string::npos);
@@ -295,14 +299,15 @@ TEST_F(BridgeEndpointTest, OnlyTheTopLevelDocumentIsAnsweredAndOnlyThroughItsOwn
     }
 }
 
-TEST_F(BridgeEndpointTest, AnAnswerIsDroppedOnceTheWebViewIsGone)
+TEST_F(BridgeEndpointTest, TheAnswerToALargeMessageIsDroppedOnceTheWebViewIsGone)
 {
-    auto const message = R"({"cmd":"plugin:webview|print","callback":1,"error":2,"payload":{},")"
-        + std::string(names::invoke_key_member) + R"(":")" + key() + R"("})";
+    auto const message = R"({"cmd":"plugin:webview|print","callback":1,"error":2,"payload":")"
+        + std::string(256 * 1024, 'x') + R"(",")" + std::string(names::invoke_key_member) + R"(":")" + key()
+        + R"("})";
     std::vector<std::string> scripts;
     endpoint().handle_script_message(message, {"https://chat.kelvary.com/", true},
         [&](std::string script) { scripts.push_back(std::move(script)); });
-    ASSERT_TRUE(loop.wait_for_posted(1));
+    ASSERT_TRUE(loop.wait_for_posted(2));
     drop_endpoint();
     loop.run_posted();
     EXPECT_TRUE(scripts.empty());
