@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -144,13 +144,32 @@ std::string ChildProcess::standard_error() const
     return read_file(m_error_path);
 }
 
+namespace {
+
+// "(process:N):" or "** (process:N):" at the start of a line: a helper
+// process's toolkit, which has no program name in the sandbox.
+bool is_helper_toolkit_line(std::string_view line)
+{
+    if (line.starts_with("** "))
+        line.remove_prefix(3);
+    constexpr std::string_view prefix = "(process:";
+    if (!line.starts_with(prefix))
+        return false;
+    line.remove_prefix(prefix.size());
+    std::size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
+        ++digits;
+    return digits > 0 && line.substr(digits).starts_with("):");
+}
+
+} // namespace
+
 std::string ChildProcess::program_standard_error() const
 {
-    static std::regex const helper_line(R"(^((\*\* )?\(process:[0-9]+\):|bwrap: ).*$)");
     std::string kept;
     std::istringstream lines(standard_error());
     for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && !std::regex_match(line, helper_line))
+        if (!line.empty() && !is_helper_toolkit_line(line) && !line.starts_with("bwrap: "))
             kept += line + "\n";
     }
     return kept;
