@@ -2,10 +2,6 @@
 
 namespace kelvary {
 
-BackgroundQueue::BackgroundQueue()
-    : m_thread([this] { run(); })
-{ }
-
 BackgroundQueue::~BackgroundQueue()
 {
     std::deque<Task> dropped;
@@ -15,7 +11,8 @@ BackgroundQueue::~BackgroundQueue()
         dropped.swap(m_tasks);
     }
     m_wake.notify_one();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
     // The dropped tasks go here, on the thread that owned the queue, not on
     // the queue's own thread.
 }
@@ -26,6 +23,8 @@ void BackgroundQueue::enqueue(Task task)
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return;
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
         m_tasks.push_back(std::move(task));
     }
     m_wake.notify_one();

@@ -9,14 +9,15 @@
 namespace kelvary {
 
 // One thread of its own that runs tasks one after another, in the order they
-// were queued, so long work stays off the main thread. A task that throws is
-// dropped and the queue goes on. Going away, the queue waits for the task that
-// is running and drops those still waiting.
+// were queued, so long work stays off the main thread. The thread starts with
+// the first task, so a queue that is never used costs no thread. A task that
+// throws is dropped and the queue goes on. Going away, the queue waits for the
+// task that is running and drops those still waiting.
 class BackgroundQueue {
 public:
     using Task = std::function<void()>;
 
-    BackgroundQueue();
+    BackgroundQueue() = default;
     ~BackgroundQueue();
 
     BackgroundQueue(BackgroundQueue const&) = delete;

@@ -91,6 +91,17 @@ void refuse_unreadable(PlatformSchemeRequest& request, Error const& failure)
     request.finish(std::move(response));
 }
 
+// Takes the platform handle of call `number` out of `waiting`, if it is
+// still there.
+template <typename Map>
+std::optional<typename Map::mapped_type> take_waiting(Map& waiting, std::uint64_t number)
+{
+    auto node = waiting.extract(number);
+    if (!node)
+        return std::nullopt;
+    return std::move(node.mapped());
+}
+
 // Decides a bridge-scheme request from its method, address and headers, and
 // reads the body of a call that holds the right key. Returns the request when
 // it is to be handed to the bridge, with its body; otherwise it has been
@@ -118,43 +129,6 @@ std::unique_ptr<PlatformSchemeRequest> admit(
 
 } // namespace
 
-// One bridge-scheme request on its way to an answer. The bridge may answer on
-// any thread. A request it drops unanswered is finished as a failed load that
-// carries nothing, so no request outlives its call.
-struct BridgeEndpoint::PendingRequest {
-    PendingRequest(
-        std::unique_ptr<PlatformSchemeRequest> request, std::weak_ptr<BridgeEndpoint*> owner, MainLoop& loop)
-        : request(std::move(request))
-        , owner(std::move(owner))
-        , loop(loop)
-    { }
-
-    ~PendingRequest()
-    {
-        if (answered)
-            return;
-        on_main_thread(loop, [request = std::move(request)] {
-            if (request)
-                refuse_without_answer(*request);
-        });
-    }
-
-    void answer(SchemeResponse response)
-    {
-        answered = true;
-        on_main_thread(loop, [request = request, owner = owner, response = std::move(response)]() mutable {
-            auto self = owner.lock();
-            if (self && *self && request)
-                request->finish(std::move(response));
-        });
-    }
-
-    std::shared_ptr<PlatformSchemeRequest> request;
-    std::weak_ptr<BridgeEndpoint*> owner;
-    MainLoop& loop;
-    bool answered {false};
-};
-
 BridgeEndpoint::BridgeEndpoint(
     WebViewAttributes const& attributes, AppDescription const& description, Bridge& bridge, MainLoop& loop)
     : m_description(description)
@@ -170,6 +144,10 @@ BridgeEndpoint::BridgeEndpoint(
 BridgeEndpoint::~BridgeEndpoint()
 {
     *m_self = nullptr;
+    // No request outlives its call: one still waiting for the worker ends as
+    // a failed load that carries nothing.
+    for (auto& [number, request] : m_requests)
+        refuse_without_answer(*request);
 }
 
 std::vector<PageScript> BridgeEndpoint::page_scripts(
@@ -207,7 +185,7 @@ void BridgeEndpoint::handle_bridge_scheme_request(std::unique_ptr<PlatformScheme
     // stays on the main thread, where it was made and is finished.
     auto const number = m_next_call++;
     auto data = std::move(request->request());
-    m_requests.emplace(number, std::make_shared<PendingRequest>(std::move(request), m_self, m_loop));
+    m_requests.emplace(number, std::move(request));
     auto reply = std::make_shared<MainThreadReply<SchemeResponse>>(
         number, m_self, m_loop, &BridgeEndpoint::finish_request);
     auto const size = data.body.size();
@@ -240,25 +218,22 @@ void BridgeEndpoint::decide(std::size_t size, BackgroundQueue::Task task)
 
 void BridgeEndpoint::finish_request(std::uint64_t number, std::optional<SchemeResponse> response)
 {
-    auto found = m_requests.find(number);
-    if (found == m_requests.end())
+    auto request = take_waiting(m_requests, number);
+    if (!request)
         return;
-    auto pending = std::move(found->second);
-    m_requests.erase(found);
-    // Dropped without an answer, the request ends with its last owner here.
+    // A call the bridge dropped unanswered ends as a failed load that carries
+    // nothing.
     if (response)
-        pending->answer(std::move(*response));
+        (*request)->finish(std::move(*response));
+    else
+        refuse_without_answer(**request);
 }
 
 void BridgeEndpoint::run_answer(std::uint64_t number, std::optional<std::string> script)
 {
-    auto found = m_answers.find(number);
-    if (found == m_answers.end())
-        return;
-    auto answer = std::move(found->second);
-    m_answers.erase(found);
-    if (script && answer)
-        answer(std::move(*script));
+    auto answer = take_waiting(m_answers, number);
+    if (answer && script && *answer)
+        (*answer)(std::move(*script));
 }
 
 void BridgeEndpoint::handle_request_without_web_view(

@@ -78,7 +78,6 @@ public:
     static void handle_request_without_web_view(Bridge&, std::unique_ptr<PlatformSchemeRequest>);
 
 private:
-    struct PendingRequest;
     template <typename Value> class MainThreadReply;
 
     void finish_request(std::uint64_t number, std::optional<SchemeResponse>);
@@ -95,7 +94,7 @@ private:
     std::shared_ptr<LabelledWindow> m_window;
     // The platform handles of the calls the bridge worker is deciding, by
     // number: they stay on the main thread.
-    std::map<std::uint64_t, std::shared_ptr<PendingRequest>> m_requests;
+    std::map<std::uint64_t, std::unique_ptr<PlatformSchemeRequest>> m_requests;
     std::map<std::uint64_t, ScriptMessageAnswer> m_answers;
     std::uint64_t m_next_call {0};
     std::size_t m_calls_on_worker {0};

@@ -5,13 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bridge/SchemeTransport.h"
@@ -20,60 +15,12 @@
 #include "description/ToolkitNames.h"
 #include "shell/BridgeEndpoint.h"
 
+#include "QueueLoop.h"
+
 namespace kelvary {
 namespace {
 
-// Runs posted tasks only when told. The test's thread is the loop's; any
-// thread may post, as to a real loop.
-class ScriptedLoop final : public MainLoop {
-public:
-    bool is_loop_thread() const override { return std::this_thread::get_id() == m_thread; }
-    ErrorOr<void> post(Task task) override
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_tasks.push_back(std::move(task));
-        }
-        m_posted.notify_all();
-        return {};
-    }
-    void shut_down() override
-    {
-        std::lock_guard lock(m_mutex);
-        m_tasks.clear();
-    }
-    void run_posted()
-    {
-        for (;;) {
-            Task task;
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_tasks.empty())
-                    break;
-                task = std::move(m_tasks.front());
-                m_tasks.pop_front();
-            }
-            task();
-        }
-    }
-    // Waits until another thread has posted `count` tasks in all.
-    [[nodiscard]] bool wait_for_posted(std::size_t count)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_posted.wait_for(lock, std::chrono::seconds(10), [&] { return m_tasks.size() >= count; });
-    }
-    [[nodiscard]] std::size_t posted()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_tasks.size();
-    }
-
-private:
-    std::thread::id const m_thread {std::this_thread::get_id()};
-    std::mutex m_mutex;
-    std::condition_variable m_posted;
-    std::deque<Task> m_tasks;
-};
+using kelvary::testing::QueueLoop;
 
 struct Outcome {
     std::optional<SchemeResponse> response;
@@ -140,12 +87,19 @@ protected:
         return std::make_unique<ScriptedRequest>(outcome, "POST", call_headers(key), std::move(body));
     }
 
+    // A script message calling the same command, with the right key.
+    std::string call_message(std::string const& payload) const
+    {
+        return R"({"cmd":"plugin:webview|print","callback":1,"error":2,"payload":)" + payload + R"(,")"
+            + std::string(names::invoke_key_member) + R"(":")" + key() + R"("})";
+    }
+
     [[nodiscard]] std::string key() const { return m_bridge.invoke_key().text(); }
     BridgeEndpoint& endpoint() { return *m_endpoint; }
     Bridge& bridge() { return m_bridge; }
     void drop_endpoint() { m_endpoint.reset(); }
 
-    ScriptedLoop loop;
+    QueueLoop loop;
 
 private:
     AppDescription m_description;
@@ -182,7 +136,7 @@ TEST_F(BridgeEndpointTest, ASmallCallIsAnsweredAtOnceAndALargeOneAwayFromTheLoop
     endpoint().handle_bridge_scheme_request(call(malformed, key(), "{not json"));
     EXPECT_TRUE(large.body_read);
     // Each call posts its answer, then the end of its turn on the worker.
-    ASSERT_TRUE(loop.wait_for_posted(6));
+    ASSERT_TRUE(loop.wait_for_posts(6));
     EXPECT_FALSE(large.response || behind.response || malformed.response);
     loop.run_posted();
     ASSERT_TRUE(large.response && behind.response && malformed.response);
@@ -200,7 +154,7 @@ TEST_F(BridgeEndpointTest, ACallStillBeingReadEndsWithItsWebViewWithoutAnAnswer)
 {
     Outcome outcome;
     endpoint().handle_bridge_scheme_request(call(outcome, key(), large_call_body()));
-    ASSERT_TRUE(loop.wait_for_posted(2));
+    ASSERT_TRUE(loop.wait_for_posts(2));
     drop_endpoint();
     // The request was ended as a failed load when its web view went; the
     // answer that comes back afterwards finds nobody.
@@ -231,7 +185,7 @@ TEST_F(BridgeEndpointTest, AWrongKeyIsFinishedAtOnceUnreadWithAnErrorThatCarries
         EXPECT_EQ(outcome.error, "");
     }
     // Nothing waits on the loop for a refused request either.
-    EXPECT_EQ(loop.posted(), 0U);
+    EXPECT_EQ(loop.wake_count(), 0);
 }
 
 TEST_F(BridgeEndpointTest, TheBodyIsReadOnlyForACallWithTheKeyAndOnlyUpToTheCap)
@@ -274,8 +228,7 @@ TEST_F(BridgeEndpointTest, ARequestFromNoWebViewGetsTheBridgesAnswer)
 
 TEST_F(BridgeEndpointTest, OnlyTheTopLevelDocumentIsAnsweredAndOnlyThroughItsOwnMessage)
 {
-    auto const message = R"({"cmd":"plugin:webview|print","callback":1,"error":2,"payload":{},")"
-        + std::string(names::invoke_key_member) + R"(":")" + key() + R"("})";
+    auto const message = call_message("{}");
     struct Case {
         ScriptMessageSender sender;
         bool answered;
@@ -301,13 +254,11 @@ TEST_F(BridgeEndpointTest, OnlyTheTopLevelDocumentIsAnsweredAndOnlyThroughItsOwn
 
 TEST_F(BridgeEndpointTest, TheAnswerToALargeMessageIsDroppedOnceTheWebViewIsGone)
 {
-    auto const message = R"({"cmd":"plugin:webview|print","callback":1,"error":2,"payload":")"
-        + std::string(256 * 1024, 'x') + R"(",")" + std::string(names::invoke_key_member) + R"(":")" + key()
-        + R"("})";
+    auto const message = call_message(large_call_body());
     std::vector<std::string> scripts;
     endpoint().handle_script_message(message, {"https://chat.kelvary.com/", true},
         [&](std::string script) { scripts.push_back(std::move(script)); });
-    ASSERT_TRUE(loop.wait_for_posted(2));
+    ASSERT_TRUE(loop.wait_for_posts(2));
     drop_endpoint();
     loop.run_posted();
     EXPECT_TRUE(scripts.empty());

@@ -57,6 +57,14 @@ GtkWindow* wait_for_window(std::function<bool(GtkWindow*)> const& matches)
 
 class PoliciesTest : public ShellWebViewTest {
 protected:
+    // Pages may ask for the camera, and get the engine's stand-in devices.
+    void use_mock_camera()
+    {
+        auto* settings = webkit_web_view_get_settings(web_view());
+        webkit_settings_set_enable_media_stream(settings, TRUE);
+        webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+    }
+
     // A page whose body is one block filling the view, around `body`.
     std::string marked_page(std::string const& body = "")
     {
@@ -288,9 +296,7 @@ protected:
 
 TEST_P(CameraTest, TheDecisionDependsOnTheOrigin)
 {
-    auto* settings = webkit_web_view_get_settings(web_view());
-    webkit_settings_set_enable_media_stream(settings, TRUE);
-    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+    use_mock_camera();
     load_page(marked_page());
 
     js("window.outcome = 'pending'; navigator.mediaDevices.getUserMedia({ video: true }).then("
@@ -325,9 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Origins, CameraTest,
 // service's page must not be granted capture as the service.
 TEST_F(PoliciesTest, APageAskingAsItLeavesIsNeverAnsweredAsTheNextPage)
 {
-    auto* settings = webkit_web_view_get_settings(web_view());
-    webkit_settings_set_enable_media_stream(settings, TRUE);
-    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+    use_mock_camera();
     // Every question the web view asks, with the page committed at that moment.
     static std::vector<std::string> asked_while_at;
     auto const signal = g_signal_lookup("permission-request", WEBKIT_TYPE_WEB_VIEW);
@@ -343,6 +347,12 @@ TEST_F(PoliciesTest, APageAskingAsItLeavesIsNeverAnsweredAsTheNextPage)
     auto const service_page = server().https_url("/service.html");
 
     for (auto const* event : {"pagehide", "unload"}) {
+        // The leaving page also holds up its last moments, so that the next
+        // page has long committed when it asks.
+        server().add_page("/leaving.html", "text/html",
+            marked_page("<script>addEventListener('" + std::string(event)
+                + "', () => { const until = Date.now() + 300; while (Date.now() < until) {} "
+                  "navigator.mediaDevices.getUserMedia({ video: true }); });</script>"));
         // The same site, where the engine keeps one content process, and
         // another site, where it takes a new one.
         for (bool const other_site : {false, true}) {
@@ -352,12 +362,6 @@ TEST_F(PoliciesTest, APageAskingAsItLeavesIsNeverAnsweredAsTheNextPage)
             if (other_site)
                 leaving_page.replace(
                     leaving_page.find(TestServer::host()), TestServer::host().size(), "localhost");
-            // The leaving page also holds up its last moments, so that the
-            // next page has long committed when it asks.
-            server().add_page("/leaving.html", "text/html",
-                marked_page("<script>addEventListener('" + std::string(event)
-                    + "', () => { const until = Date.now() + 300; while (Date.now() < until) {} "
-                      "navigator.mediaDevices.getUserMedia({ video: true }); });</script>"));
             auto const loaded = load_uri_and_wait(leaving_page);
             ASSERT_FALSE(loaded.is_error()) << loaded.error().message();
             // Asked while it shows, the question is the leaving page's.
